@@ -1,0 +1,54 @@
+/*
+ * nsapi.h --
+ *
+ *	The server operations that the stand-in host offers to the modules it
+ *	loads, with the guarantees that modules may rely on. They are exported
+ *	from the host process under their plain C names, so that a module
+ *	finds them by name at load time, as it finds them in the real server.
+ */
+
+#ifndef JVHOST_NSAPI_H
+#define JVHOST_NSAPI_H
+
+#include <tcl.h>
+
+extern "C" {
+
+struct Ns_Set;
+
+typedef int(Ns_TclInterpInitProc)(Tcl_Interp *interp, void *arg);
+
+enum { NS_OK = 0, NS_ERROR = -1 };
+enum { NS_TCL_SET_STATIC = 0, NS_TCL_SET_DYNAMIC = 1 };
+
+/*
+ * Has proc run with arg in every interpreter of the virtual server named
+ * server: at once in interpreters created from now on, and before the next
+ * script in those that exist. NS_ERROR for an unknown server.
+ */
+int Ns_TclInitInterps(const char *server, Ns_TclInterpInitProc *proc, void *arg);
+
+/* A new, empty set, named when name is not null. */
+Ns_Set *Ns_SetCreate(const char *name);
+
+/* Appends a copy of key and value; returns the new field's index. */
+int Ns_SetPut(Ns_Set *set, const char *key, const char *value);
+
+/*
+ * Enters set into the interpreter and makes its handle the result. With
+ * NS_TCL_SET_DYNAMIC the interpreter owns the set and frees it on
+ * "ns_set free" or when it is deleted; a static set stays the caller's.
+ */
+int Ns_TclEnterSet(Tcl_Interp *interp, Ns_Set *set, int flags);
+
+/*
+ * Returns the text of ds as a block for ns_free, taking over the dynamic
+ * string's storage where it has any; ds is left empty and owns nothing.
+ */
+char *Ns_DStringExport(Tcl_DString *ds);
+
+void ns_free(void *ptr);
+
+} /* extern "C" */
+
+#endif /* JVHOST_NSAPI_H */

@@ -1,0 +1,222 @@
+/*
+ * sets.cpp --
+ *
+ *	Sets: ordered lists of key and value fields in which keys may repeat.
+ *	A set entered into an interpreter is named there by a handle, "d" and a
+ *	number for a set the interpreter owns, "t" and a number for one it
+ *	does not. Scripts use them through ns_set.
+ */
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "host/sets.h"
+
+namespace jvhost {
+namespace {
+
+constexpr const char *kSetsKey = "jvhost:sets";
+
+struct EnteredSet {
+    Ns_Set *set;
+    bool owned;
+};
+
+struct SetTable {
+    std::map<std::string, EnteredSet> sets;
+    unsigned long nextId = 0;
+};
+
+void FreeSetTable(ClientData clientData, Tcl_Interp *) {
+    auto *table = static_cast<SetTable *>(clientData);
+    for (auto &[handle, entered] : table->sets) {
+        if (entered.owned) {
+            delete entered.set;
+        }
+    }
+    delete table;
+}
+
+SetTable *TableOf(Tcl_Interp *interp) {
+    return static_cast<SetTable *>(Tcl_GetAssocData(interp, kSetsKey, nullptr));
+}
+
+/* Returns the set named by handle in the table, or null with an error left. */
+EnteredSet *FindSet(Tcl_Interp *interp, SetTable *table, Tcl_Obj *handle) {
+    auto found = table->sets.find(Tcl_GetString(handle));
+    if (found == table->sets.end()) {
+        Tcl_SetObjResult(interp, Tcl_ObjPrintf("no such set: \"%s\"", Tcl_GetString(handle)));
+        return nullptr;
+    }
+    return &found->second;
+}
+
+/* Reads a field index of set; false with an error left when out of range. */
+bool GetFieldIndex(Tcl_Interp *interp, const Ns_Set *set, Tcl_Obj *indexObj,
+                   std::size_t *index) {
+    int value;
+    if (Tcl_GetIntFromObj(interp, indexObj, &value) != TCL_OK) {
+        return false;
+    }
+    if (value < 0 || static_cast<std::size_t>(value) >= set->fields.size()) {
+        Tcl_SetObjResult(interp, Tcl_ObjPrintf("index %d out of range: the set has %d fields",
+                                               value, static_cast<int>(set->fields.size())));
+        return false;
+    }
+    *index = static_cast<std::size_t>(value);
+    return true;
+}
+
+Tcl_Obj *NewStringObj(const std::string &text) {
+    return Tcl_NewStringObj(text.data(), static_cast<int>(text.size()));
+}
+
+/* Returns the index of the first field whose key is key, or -1. */
+long FindKey(const Ns_Set *set, const char *key) {
+    for (std::size_t i = 0; i < set->fields.size(); ++i) {
+        if (set->fields[i].first == key) {
+            return static_cast<long>(i);
+        }
+    }
+    return -1;
+}
+
+/*
+ * ns_set option ?arg ...?: create ?name?, put setId key value, size setId,
+ * name setId, key setId index, value setId index, get setId key, find setId
+ * key, array setId, free setId.
+ */
+int NsSetObjCmd(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+    static const char *const options[] = {"array", "create", "find", "free", "get",  "key",
+                                          "name",  "put",    "size", "value", nullptr};
+    enum Option { kArray, kCreate, kFind, kFree, kGet, kKey, kName, kPut, kSize, kValue };
+    /* Words after the option, and their usage text. */
+    static const struct {
+        int words;
+        const char *usage;
+    } forms[] = {{1, "setId"},     {-1, "?name?"},        {2, "setId key"},
+                 {1, "setId"},     {2, "setId key"},      {2, "setId index"},
+                 {1, "setId"},     {3, "setId key value"}, {1, "setId"},
+                 {2, "setId index"}};
+
+    auto *table = static_cast<SetTable *>(clientData);
+    if (objc < 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");
+        return TCL_ERROR;
+    }
+    int option;
+    if (Tcl_GetIndexFromObj(interp, objv[1], options, "option", 0, &option) != TCL_OK) {
+        return TCL_ERROR;
+    }
+    const int words = objc - 2;
+    const bool countOk = forms[option].words < 0 ? words <= 1 : words == forms[option].words;
+    if (!countOk) {
+        Tcl_WrongNumArgs(interp, 2, objv, forms[option].usage);
+        return TCL_ERROR;
+    }
+
+    if (option == kCreate) {
+        Ns_Set *set = Ns_SetCreate(words == 1 ? Tcl_GetString(objv[2]) : nullptr);
+        return Ns_TclEnterSet(interp, set, NS_TCL_SET_DYNAMIC);
+    }
+    EnteredSet *entered = FindSet(interp, table, objv[2]);
+    if (entered == nullptr) {
+        return TCL_ERROR;
+    }
+    Ns_Set *set = entered->set;
+    std::size_t index;
+    switch (static_cast<Option>(option)) {
+    case kArray: {
+        Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
+        for (const auto &[key, value] : set->fields) {
+            Tcl_ListObjAppendElement(nullptr, list, NewStringObj(key));
+            Tcl_ListObjAppendElement(nullptr, list, NewStringObj(value));
+        }
+        Tcl_SetObjResult(interp, list);
+        break;
+    }
+    case kFind:
+        Tcl_SetObjResult(interp, Tcl_NewLongObj(FindKey(set, Tcl_GetString(objv[3]))));
+        break;
+    case kFree:
+        if (entered->owned) {
+            delete set;
+        }
+        table->sets.erase(Tcl_GetString(objv[2]));
+        break;
+    case kGet: {
+        const long found = FindKey(set, Tcl_GetString(objv[3]));
+        if (found >= 0) {
+            Tcl_SetObjResult(interp, NewStringObj(set->fields[found].second));
+        }
+        break;
+    }
+    case kKey:
+    case kValue:
+        if (!GetFieldIndex(interp, set, objv[3], &index)) {
+            return TCL_ERROR;
+        }
+        Tcl_SetObjResult(interp, NewStringObj(option == kKey ? set->fields[index].first
+                                                             : set->fields[index].second));
+        break;
+    case kName:
+        if (set->name) {
+            Tcl_SetObjResult(interp, NewStringObj(*set->name));
+        }
+        break;
+    case kPut:
+        Tcl_SetObjResult(interp, Tcl_NewIntObj(Ns_SetPut(set, Tcl_GetString(objv[3]),
+                                                         Tcl_GetString(objv[4]))));
+        break;
+    case kSize:
+        Tcl_SetObjResult(interp, Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(set->fields.size())));
+        break;
+    case kCreate:
+        break;
+    }
+    return TCL_OK;
+}
+
+} // namespace
+
+void InstallSets(Tcl_Interp *interp) {
+    auto *table = new SetTable;
+    Tcl_SetAssocData(interp, kSetsKey, FreeSetTable, table);
+    Tcl_CreateObjCommand(interp, "ns_set", NsSetObjCmd, table, nullptr);
+}
+
+} // namespace jvhost
+
+extern "C" {
+
+Ns_Set *Ns_SetCreate(const char *name) {
+    auto *set = new Ns_Set;
+    if (name != nullptr) {
+        set->name = name;
+    }
+    return set;
+}
+
+int Ns_SetPut(Ns_Set *set, const char *key, const char *value) {
+    set->fields.emplace_back(key ? key : "", value ? value : "");
+    return static_cast<int>(set->fields.size() - 1);
+}
+
+int Ns_TclEnterSet(Tcl_Interp *interp, Ns_Set *set, int flags) {
+    jvhost::SetTable *table = jvhost::TableOf(interp);
+    if (table == nullptr) {
+        if ((flags & NS_TCL_SET_DYNAMIC) != 0) {
+            delete set;
+        }
+        Tcl_SetObjResult(interp, Tcl_NewStringObj("this interpreter cannot hold sets", -1));
+        return TCL_ERROR;
+    }
+    const bool owned = (flags & NS_TCL_SET_DYNAMIC) != 0;
+    const std::string handle = (owned ? "d" : "t") + std::to_string(table->nextId++);
+    table->sets.emplace(handle, jvhost::EnteredSet{set, owned});
+    Tcl_SetObjResult(interp, jvhost::NewStringObj(handle));
+    return TCL_OK;
+}
+
+} /* extern "C" */

@@ -1,0 +1,48 @@
+/*
+ * jvhtml.cpp --
+ *
+ *	The module's entry point. The server reads Ns_ModuleVersion, then calls
+ *	Ns_ModuleInit once for each virtual server that loads the module; from
+ *	then on every interpreter of that server has the module's commands.
+ *	These two names are all that the shared library exports.
+ */
+
+#include <tcl.h>
+
+#include "attributes/attributes.h"
+#include "codec/codec.h"
+#include "module/ns.h"
+
+namespace {
+
+/*
+ * Run by the server in each interpreter of a virtual server that loaded
+ * the module: creates the three commands. Always returns TCL_OK.
+ */
+int AddCommands(Tcl_Interp *interp, void *) {
+    Tcl_CreateObjCommand(interp, "jv_attributes2set", jvhtml::Attributes2SetObjCmd,
+                         nullptr, nullptr);
+    Tcl_CreateCommand(interp, "jv_unquotehtml", jvhtml::UnquoteHtmlCmd, nullptr,
+                      nullptr);
+    Tcl_CreateCommand(interp, "jv_quotehtml", jvhtml::QuoteHtmlCmd, nullptr, nullptr);
+    return TCL_OK;
+}
+
+} // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) extern const int Ns_ModuleVersion;
+const int Ns_ModuleVersion = 1;
+
+/*
+ * Has the server run AddCommands in every interpreter of the virtual
+ * server named server. Returns the server's status unchanged; the name the
+ * module was loaded under is not used.
+ */
+__attribute__((visibility("default"))) int Ns_ModuleInit(const char *server,
+                                                         const char *) {
+    return Ns_TclInitInterps(server, AddCommands, nullptr);
+}
+
+} /* extern "C" */

@@ -1,0 +1,65 @@
+/*
+ * ns.h --
+ *
+ *	The part of the web server's programming interface that jvhtml calls,
+ *	declared as the module sees it. The server process supplies every one
+ *	of these functions; the module links none of them and finds them by
+ *	name when the server loads it. A set is opaque here: the module only
+ *	creates sets, appends fields and hands them to an interpreter, and
+ *	never looks at a set's layout.
+ */
+
+#ifndef JVHTML_MODULE_NS_H
+#define JVHTML_MODULE_NS_H
+
+#include <tcl.h>
+
+extern "C" {
+
+typedef struct Ns_Set Ns_Set;
+
+/* A procedure run once in each Tcl interpreter of a virtual server. */
+typedef int(Ns_TclInterpInitProc)(Tcl_Interp *interp, void *arg);
+
+/*
+ * Runs proc with arg in every interpreter of the virtual server named
+ * server, those that exist and those created later, before any script runs
+ * there. Returns a server status, which the module hands back unchanged.
+ */
+int Ns_TclInitInterps(const char *server, Ns_TclInterpInitProc *proc,
+                      void *arg);
+
+/* Returns a new, empty set; the module always passes a null name. */
+Ns_Set *Ns_SetCreate(const char *name);
+
+/*
+ * Appends a field after all existing ones, even when the key is already
+ * present. Key and value are copied: the caller may change both buffers as
+ * soon as the call returns. The result is the field's index.
+ */
+int Ns_SetPut(Ns_Set *set, const char *key, const char *value);
+
+/*
+ * With flags jvhtml::kSetDynamic the interpreter takes the set over and
+ * frees it; the set's handle becomes the interpreter's result.
+ */
+int Ns_TclEnterSet(Tcl_Interp *interp, Ns_Set *set, int flags);
+
+/*
+ * Returns the text of ds as a NUL-terminated block that belongs to the
+ * caller and is released with ns_free. Afterwards ds holds nothing that
+ * needs freeing: the caller neither frees nor reuses it.
+ */
+char *Ns_DStringExport(Tcl_DString *ds);
+
+/* Releases a block returned by Ns_DStringExport. */
+void ns_free(void *ptr);
+
+} /* extern "C" */
+
+namespace jvhtml {
+/* Ns_TclEnterSet flags: the interpreter owns the set. */
+inline constexpr int kSetDynamic = 1;
+} // namespace jvhtml
+
+#endif /* JVHTML_MODULE_NS_H */
