@@ -1,76 +1,35 @@
 /*
  * quote.cpp --
  *
- *	Escaping of the characters that have a meaning in HTML markup.
+ *	Escaping of the characters that have a meaning in HTML markup: the
+ *	routine, the choice of path, and the scalar path.
  */
 
-#include <cstdint>
 #include <cstring>
 
 #include "codec/codec.h"
-#include "codec/entities.h"
+#include "codec/quote_paths.h"
 
 namespace jvhtml {
-namespace {
 
-/* What the escaper writes for one byte, under one choice of the two flags. */
-struct Escape {
-    std::uint8_t length; /* 0: the byte is written as itself */
-    char text[kLongestEntity];
-};
-
-using EscapeTable = std::array<Escape, 256>;
-
-constexpr EscapeTable MakeEscapeTable(bool keepDouble, bool keepSingle) {
-    EscapeTable table{};
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        const std::string_view sequence =
-            EscapeSequence(static_cast<unsigned char>(byte), keepDouble, keepSingle);
-        table[byte].length = static_cast<std::uint8_t>(sequence.size());
-        for (std::size_t i = 0; i < sequence.size(); ++i) {
-            table[byte].text[i] = sequence[i];
-        }
+std::size_t EscapedLengthScalar(const char *text, std::size_t size, bool keepDouble,
+                                bool keepSingle) {
+    const EscapeTable &table = EscapeTableFor(keepDouble, keepSingle);
+    std::size_t length = size;
+    for (const char *p = text; p < text + size; ++p) {
+        const std::size_t escaped = table[static_cast<unsigned char>(*p)].length;
+        length += escaped != 0 ? escaped - 1 : 0;
     }
-    return table;
+    return length;
 }
 
-/* Indexed by keepDouble * 2 + keepSingle. */
-constexpr std::array<EscapeTable, 4> kEscapeTables{
-    MakeEscapeTable(false, false),
-    MakeEscapeTable(false, true),
-    MakeEscapeTable(true, false),
-    MakeEscapeTable(true, true),
-};
-
-} // namespace
-
-/*
- * Measures the result first, so that the destination grows exactly once
- * and the limit is checked before anything is written; then copies the
- * runs between special bytes whole.
- */
-bool QuoteHtml(Tcl_DString *ds, std::string_view text, bool keepDouble,
-               bool keepSingle) {
-    const EscapeTable &table = kEscapeTables[(keepDouble ? 2 : 0) + (keepSingle ? 1 : 0)];
-
-    std::size_t resultLength = text.size();
-    for (const char c : text) {
-        const std::uint8_t length = table[static_cast<unsigned char>(c)].length;
-        if (length != 0) {
-            resultLength += length - 1;
-        }
-    }
-    const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
-    if (resultLength > kMaxStringLength - oldLength) {
-        return false;
-    }
-    Tcl_DStringSetLength(ds, static_cast<int>(oldLength + resultLength));
-    char *out = Tcl_DStringValue(ds) + oldLength;
-
-    const char *p = text.data();
-    const char *const end = p + text.size();
+void WriteEscapedScalar(char *out, const char *text, std::size_t size, bool keepDouble,
+                        bool keepSingle) {
+    const EscapeTable &table = EscapeTableFor(keepDouble, keepSingle);
+    const char *p = text;
+    const char *const end = text + size;
     while (p < end) {
-        const char *run = p;
+        const char *const run = p;
         while (p < end && table[static_cast<unsigned char>(*p)].length == 0) {
             ++p;
         }
@@ -83,7 +42,74 @@ bool QuoteHtml(Tcl_DString *ds, std::string_view text, bool keepDouble,
         std::memcpy(out, escape.text, escape.length);
         out += escape.length;
     }
+}
+
+std::vector<QuotePath> AvailableQuotePaths() {
+    std::vector<QuotePath> paths{QuotePath::kScalar};
+#if JVHTML_HAVE_X86_PATHS
+    paths.push_back(QuotePath::kSse2);
+    if (__builtin_cpu_supports("avx2")) {
+        paths.push_back(QuotePath::kAvx2);
+    }
+#endif
+    return paths;
+}
+
+/*
+ * Measures the result first, so that the limit is checked before anything
+ * is written and the destination grows exactly once; a text without
+ * special bytes is then appended whole.
+ */
+bool QuoteHtmlOn(QuotePath path, Tcl_DString *ds, std::string_view text,
+                 bool keepDouble, bool keepSingle) {
+    auto escapedLength = EscapedLengthScalar;
+    auto writeEscaped = WriteEscapedScalar;
+    std::size_t slack = 0;
+#if JVHTML_HAVE_X86_PATHS
+    if (path == QuotePath::kSse2) {
+        escapedLength = EscapedLengthSse2;
+        writeEscaped = WriteEscapedSse2;
+        slack = kEscapeSlack;
+    } else if (path == QuotePath::kAvx2) {
+        escapedLength = EscapedLengthAvx2;
+        writeEscaped = WriteEscapedAvx2;
+        slack = kEscapeSlack;
+    }
+#else
+    (void)path;
+#endif
+    const std::size_t resultLength =
+        escapedLength(text.data(), text.size(), keepDouble, keepSingle);
+    const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
+    if (resultLength > kMaxStringLength - oldLength) {
+        return false;
+    }
+    if (resultLength == text.size()) {
+        /* Not Tcl_DStringAppend: its doubling overflows past 1 GiB. */
+        Tcl_DStringSetLength(ds, static_cast<int>(oldLength + text.size()));
+        std::memcpy(Tcl_DStringValue(ds) + oldLength, text.data(), text.size());
+        return true;
+    }
+    if (slack > kMaxStringLength - oldLength - resultLength) {
+        /* No room for the vector stores' overhang this close to the limit. */
+        slack = 0;
+        writeEscaped = WriteEscapedScalar;
+    }
+    Tcl_DStringSetLength(ds, static_cast<int>(oldLength + resultLength + slack));
+    writeEscaped(Tcl_DStringValue(ds) + oldLength, text.data(), text.size(), keepDouble,
+                 keepSingle);
+    Tcl_DStringSetLength(ds, static_cast<int>(oldLength + resultLength));
     return true;
+}
+
+bool QuoteHtml(Tcl_DString *ds, std::string_view text, bool keepDouble, bool keepSingle) {
+#if JVHTML_HAVE_X86_PATHS
+    const QuotePath path =
+        __builtin_cpu_supports("avx2") ? QuotePath::kAvx2 : QuotePath::kSse2;
+#else
+    const QuotePath path = QuotePath::kScalar;
+#endif
+    return QuoteHtmlOn(path, ds, text, keepDouble, keepSingle);
 }
 
 } // namespace jvhtml

@@ -1,0 +1,47 @@
+/*
+ * quote_sse2.cpp --
+ *
+ *	The escaper's loops on 16-byte SSE2 vectors, which every x86-64
+ *	processor has.
+ */
+
+#include <emmintrin.h>
+
+#include "codec/quote_vector.h"
+
+namespace jvhtml {
+namespace {
+
+struct Sse2 {
+    using Vec = __m128i;
+    static constexpr std::ptrdiff_t kWidth = 16;
+    static Vec Load(const char *p) { return _mm_loadu_si128(reinterpret_cast<const Vec *>(p)); }
+    static void Store(char *p, Vec v) { _mm_storeu_si128(reinterpret_cast<Vec *>(p), v); }
+    static Vec Splat(char c) { return _mm_set1_epi8(c); }
+    static Vec Eq(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
+    static Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
+    static Vec And(Vec a, Vec b) { return _mm_and_si128(a, b); }
+    static std::uint32_t Mask(Vec v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
+    static Vec Zero() { return _mm_setzero_si128(); }
+    static Vec AddByteSums(Vec sums, Vec v) {
+        return _mm_add_epi64(sums, _mm_sad_epu8(v, _mm_setzero_si128()));
+    }
+    static std::uint64_t Total(Vec sums) {
+        return static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+               static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+};
+
+} // namespace
+
+std::size_t EscapedLengthSse2(const char *text, std::size_t size, bool keepDouble,
+                              bool keepSingle) {
+    return EscapedLength<Sse2>(text, size, keepDouble, keepSingle);
+}
+
+void WriteEscapedSse2(char *out, const char *text, std::size_t size, bool keepDouble,
+                      bool keepSingle) {
+    WriteEscaped<Sse2>(out, text, size, keepDouble, keepSingle);
+}
+
+} // namespace jvhtml
