@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "codec/codec.h"
-#include "codec/quote_paths.h"
+#include "codec/paths.h"
 
 namespace jvhtml {
 
@@ -44,72 +44,95 @@ void WriteEscapedScalar(char *out, const char *text, std::size_t size, bool keep
     }
 }
 
-std::vector<QuotePath> AvailableQuotePaths() {
-    std::vector<QuotePath> paths{QuotePath::kScalar};
-#if JVHTML_HAVE_X86_PATHS
-    paths.push_back(QuotePath::kSse2);
-    if (__builtin_cpu_supports("avx2")) {
-        paths.push_back(QuotePath::kAvx2);
-    }
-#endif
-    return paths;
+namespace {
+
+using EscapedLengthProc = std::size_t(const char *, std::size_t, bool, bool);
+using WriteEscapedProc = void(char *, const char *, std::size_t, bool, bool);
+using CopyCleanProc = std::size_t(char *, const char *, std::size_t, bool, bool);
+
+/* Sets the length of ds, which must stay within kMaxStringLength. */
+void SetLength(Tcl_DString *ds, std::size_t length) {
+    Tcl_DStringSetLength(ds, static_cast<int>(length));
 }
 
 /*
  * Measures the result first, so that the limit is checked before anything
- * is written and the destination grows exactly once; a text without
- * special bytes is then appended whole.
+ * is written and the destination grows exactly once.
  */
-bool QuoteHtmlOn(QuotePath path, Tcl_DString *ds, std::string_view text,
-                 bool keepDouble, bool keepSingle) {
-    auto escapedLength = EscapedLengthScalar;
-    auto writeEscaped = WriteEscapedScalar;
-    std::size_t slack = 0;
-#if JVHTML_HAVE_X86_PATHS
-    if (path == QuotePath::kSse2) {
-        escapedLength = EscapedLengthSse2;
-        writeEscaped = WriteEscapedSse2;
-        slack = kEscapeSlack;
-    } else if (path == QuotePath::kAvx2) {
-        escapedLength = EscapedLengthAvx2;
-        writeEscaped = WriteEscapedAvx2;
-        slack = kEscapeSlack;
-    }
-#else
-    (void)path;
-#endif
+bool QuoteScalar(Tcl_DString *ds, std::string_view text, bool keepDouble, bool keepSingle) {
     const std::size_t resultLength =
-        escapedLength(text.data(), text.size(), keepDouble, keepSingle);
+        EscapedLengthScalar(text.data(), text.size(), keepDouble, keepSingle);
     const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
     if (resultLength > kMaxStringLength - oldLength) {
         return false;
     }
-    if (resultLength == text.size()) {
-        /* Not Tcl_DStringAppend: its doubling overflows past 1 GiB. */
-        Tcl_DStringSetLength(ds, static_cast<int>(oldLength + text.size()));
-        std::memcpy(Tcl_DStringValue(ds) + oldLength, text.data(), text.size());
-        return true;
-    }
-    if (slack > kMaxStringLength - oldLength - resultLength) {
-        /* No room for the vector stores' overhang this close to the limit. */
-        slack = 0;
-        writeEscaped = WriteEscapedScalar;
-    }
-    Tcl_DStringSetLength(ds, static_cast<int>(oldLength + resultLength + slack));
-    writeEscaped(Tcl_DStringValue(ds) + oldLength, text.data(), text.size(), keepDouble,
-                 keepSingle);
-    Tcl_DStringSetLength(ds, static_cast<int>(oldLength + resultLength));
+    SetLength(ds, oldLength + resultLength);
+    WriteEscapedScalar(Tcl_DStringValue(ds) + oldLength, text.data(), text.size(), keepDouble,
+                       keepSingle);
     return true;
 }
 
-bool QuoteHtml(Tcl_DString *ds, std::string_view text, bool keepDouble, bool keepSingle) {
+/*
+ * Copies the clean start of the text while reading it, so that a text with
+ * nothing to escape is read once and copied in the same pass. From the
+ * first special byte on, the rest is measured, the destination grown once
+ * to the exact size (plus the stores' slack) and the rest written.
+ */
+bool QuoteVector(CopyCleanProc *copyClean, EscapedLengthProc *escapedLength,
+                 WriteEscapedProc *writeEscaped, Tcl_DString *ds, std::string_view text,
+                 bool keepDouble, bool keepSingle) {
+    const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
+    const std::size_t room = kMaxStringLength - oldLength;
+    if (text.size() + kEscapeSlack > room) {
+        return QuoteScalar(ds, text, keepDouble, keepSingle);
+    }
+    SetLength(ds, oldLength + text.size() + kEscapeSlack);
+    const std::size_t clean = copyClean(Tcl_DStringValue(ds) + oldLength, text.data(),
+                                        text.size(), keepDouble, keepSingle);
+    if (clean == text.size()) {
+        SetLength(ds, oldLength + text.size());
+        return true;
+    }
+    const std::string_view rest = text.substr(clean);
+    const std::size_t resultLength =
+        clean + escapedLength(rest.data(), rest.size(), keepDouble, keepSingle);
+    if (resultLength > room) {
+        SetLength(ds, oldLength);
+        return false;
+    }
+    if (resultLength + kEscapeSlack > room) {
+        /* No room for the stores' overhang this close to the limit. */
+        SetLength(ds, oldLength + resultLength);
+        writeEscaped = WriteEscapedScalar;
+    } else {
+        SetLength(ds, oldLength + resultLength + kEscapeSlack);
+    }
+    writeEscaped(Tcl_DStringValue(ds) + oldLength + clean, rest.data(), rest.size(), keepDouble,
+                 keepSingle);
+    SetLength(ds, oldLength + resultLength);
+    return true;
+}
+
+} // namespace
+
+bool QuoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text, bool keepDouble,
+                 bool keepSingle) {
+    switch (path) {
 #if JVHTML_HAVE_X86_PATHS
-    const QuotePath path =
-        __builtin_cpu_supports("avx2") ? QuotePath::kAvx2 : QuotePath::kSse2;
-#else
-    const QuotePath path = QuotePath::kScalar;
+    case CodecPath::kSse2:
+        return QuoteVector(CopyCleanSse2, EscapedLengthSse2, WriteEscapedSse2, ds, text,
+                           keepDouble, keepSingle);
+    case CodecPath::kAvx2:
+        return QuoteVector(CopyCleanAvx2, EscapedLengthAvx2, WriteEscapedAvx2, ds, text,
+                           keepDouble, keepSingle);
 #endif
-    return QuoteHtmlOn(path, ds, text, keepDouble, keepSingle);
+    default:
+        return QuoteScalar(ds, text, keepDouble, keepSingle);
+    }
+}
+
+bool QuoteHtml(Tcl_DString *ds, std::string_view text, bool keepDouble, bool keepSingle) {
+    return QuoteHtmlOn(BestPath(), ds, text, keepDouble, keepSingle);
 }
 
 } // namespace jvhtml

@@ -1,13 +1,15 @@
 /*
  * unquote.cpp --
  *
- *	Decoding of the module's entity sequences.
+ *	Decoding of the module's entity sequences: the routine and its scalar
+ *	path.
  */
 
 #include <cstring>
 
 #include "codec/codec.h"
 #include "codec/entities.h"
+#include "codec/paths.h"
 
 namespace jvhtml {
 namespace {
@@ -26,23 +28,10 @@ const Entity *EntityAt(const char *p, const char *end) {
     return nullptr;
 }
 
-} // namespace
-
-/*
- * The result is never longer than the text, so the destination grows once,
- * by the text's length, and shrinks to what was written at the end. Runs
- * without '&' are copied whole.
- */
-bool UnquoteHtml(Tcl_DString *ds, std::string_view text) {
-    const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
-    if (text.size() > kMaxStringLength - oldLength) {
-        return false;
-    }
-    Tcl_DStringSetLength(ds, static_cast<int>(oldLength + text.size()));
-    char *out = Tcl_DStringValue(ds) + oldLength;
-
-    const char *p = text.data();
-    const char *const end = p + text.size();
+/* Copies the runs without '&' whole; returns the end of what it wrote. */
+char *DecodeEntitiesScalar(char *out, const char *text, std::size_t size) {
+    const char *p = text;
+    const char *const end = text + size;
     while (p < end) {
         const void *found = std::memchr(p, '&', static_cast<std::size_t>(end - p));
         const char *amp = found ? static_cast<const char *>(found) : end;
@@ -60,8 +49,41 @@ bool UnquoteHtml(Tcl_DString *ds, std::string_view text) {
             ++p;
         }
     }
-    Tcl_DStringSetLength(ds, static_cast<int>(out - Tcl_DStringValue(ds)));
+    return out;
+}
+
+} // namespace
+
+/*
+ * The result is never longer than the text, so the destination grows once,
+ * by the text's length, and shrinks to what was written at the end.
+ */
+bool UnquoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text) {
+    const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
+    if (text.size() > kMaxStringLength - oldLength) {
+        return false;
+    }
+    Tcl_DStringSetLength(ds, static_cast<int>(oldLength + text.size()));
+    char *const start = Tcl_DStringValue(ds);
+    char *const out = start + oldLength;
+    char *written = out;
+    std::size_t used = 0;
+#if JVHTML_HAVE_X86_PATHS
+    if (path == CodecPath::kSse2) {
+        used = DecodeChunksSse2(&written, text.data(), text.size());
+    } else if (path == CodecPath::kAvx2) {
+        used = DecodeChunksAvx2(&written, text.data(), text.size());
+    }
+#else
+    (void)path;
+#endif
+    written = DecodeEntitiesScalar(written, text.data() + used, text.size() - used);
+    Tcl_DStringSetLength(ds, static_cast<int>(written - start));
     return true;
+}
+
+bool UnquoteHtml(Tcl_DString *ds, std::string_view text) {
+    return UnquoteHtmlOn(BestPath(), ds, text);
 }
 
 } // namespace jvhtml

@@ -213,7 +213,8 @@ int Ns_TclEnterSet(Tcl_Interp *interp, Ns_Set *set, int flags) {
         return TCL_ERROR;
     }
     const bool owned = (flags & NS_TCL_SET_DYNAMIC) != 0;
-    const std::string handle = (owned ? "d" : "t") + std::to_string(table->nextId++);
+    std::string handle(owned ? "d" : "t");
+    handle += std::to_string(table->nextId++);
     table->sets.emplace(handle, jvhost::EnteredSet{set, owned});
     Tcl_SetObjResult(interp, jvhost::NewStringObj(handle));
     return TCL_OK;

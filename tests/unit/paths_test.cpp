@@ -1,6 +1,6 @@
 /*
- * The fast routines against the byte-at-a-time reference: every escaper
- * path this processor can run, and the decoder, on tables of edge bytes,
+ * The fast routines against the byte-at-a-time reference: every path of
+ * the escaper and the decoder this processor can run, on tables of edge bytes,
  * every length up to 300, runs that end at vector boundaries, and random
  * text.
  */
@@ -9,17 +9,17 @@
 #include <random>
 
 #include "codec/codec.h"
-#include "codec/quote_paths.h"
+#include "codec/paths.h"
 #include "reference/reference.h"
 #include "support.h"
 
 namespace {
 
-const char *Name(jvhtml::QuotePath path) {
+const char *Name(jvhtml::CodecPath path) {
     switch (path) {
-    case jvhtml::QuotePath::kScalar: return "scalar";
-    case jvhtml::QuotePath::kSse2: return "sse2";
-    case jvhtml::QuotePath::kAvx2: return "avx2";
+    case jvhtml::CodecPath::kScalar: return "scalar";
+    case jvhtml::CodecPath::kSse2: return "sse2";
+    case jvhtml::CodecPath::kAvx2: return "avx2";
     }
     return "?";
 }
@@ -38,9 +38,9 @@ std::string ReferenceUnquote(const std::string &text) {
     return jvtest::TakeText(&ds);
 }
 
-/* Checks every path and every flag choice, and the decoder, on one text. */
+/* Checks every path, and every flag choice of the escaper, on one text. */
 void ExpectSameAsReference(const std::string &text) {
-    for (const jvhtml::QuotePath path : jvhtml::AvailableQuotePaths()) {
+    for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
         for (const bool keepDouble : {false, true}) {
             for (const bool keepSingle : {false, true}) {
                 Tcl_DString ds;
@@ -52,18 +52,20 @@ void ExpectSameAsReference(const std::string &text) {
             }
         }
     }
-    Tcl_DString ds;
-    Tcl_DStringInit(&ds);
-    ASSERT_TRUE(jvhtml::UnquoteHtml(&ds, text));
-    ASSERT_EQ(jvtest::TakeText(&ds), ReferenceUnquote(text)) << "text: " << text;
+    for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
+        Tcl_DString ds;
+        Tcl_DStringInit(&ds);
+        ASSERT_TRUE(jvhtml::UnquoteHtmlOn(path, &ds, text));
+        ASSERT_EQ(jvtest::TakeText(&ds), ReferenceUnquote(text)) << Name(path) << " text: " << text;
+    }
 }
 
 TEST(Paths, ScalarAlwaysAndSse2OnX86) {
-    const std::vector<jvhtml::QuotePath> paths = jvhtml::AvailableQuotePaths();
+    const std::vector<jvhtml::CodecPath> paths = jvhtml::AvailablePaths();
     ASSERT_FALSE(paths.empty());
-    EXPECT_EQ(paths.front(), jvhtml::QuotePath::kScalar);
+    EXPECT_EQ(paths.front(), jvhtml::CodecPath::kScalar);
 #if JVHTML_HAVE_X86_PATHS
-    EXPECT_NE(std::find(paths.begin(), paths.end(), jvhtml::QuotePath::kSse2), paths.end());
+    EXPECT_NE(std::find(paths.begin(), paths.end(), jvhtml::CodecPath::kSse2), paths.end());
 #endif
 }
 
@@ -123,6 +125,37 @@ TEST(Paths, RandomText) {
         for (char &c : text) {
             c = random() % density == 0 ? "&<>\"';#alqg"[random() % 11]
                                         : static_cast<char>(byte(random));
+        }
+        ExpectSameAsReference(text);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Paths, SequencesAtEveryOffsetAcrossChunks) {
+    for (const std::string_view sequence :
+         {"&amp;", "&#39;", "&quot;", "&#34;", "&lt;", "&gt;", "&quo", "&"}) {
+        for (std::size_t at = 0; at < 220; ++at) {
+            std::string text(300, 'p');
+            text.replace(at, sequence.size(), sequence);
+            ExpectSameAsReference(text);
+            ExpectSameAsReference(text.substr(0, at + sequence.size()));
+        }
+    }
+}
+
+TEST(Paths, RandomRunsOfSequences) {
+    static const std::string_view kTokens[] = {
+        "&amp;", "&#39;", "&quot;", "&#34;", "&lt;", "&gt;", "&am", "&#3", "&quot",
+        "&",     ";",     "x",      "yz",    "\xc3\xa9", "<",  ">",  "\"",   "'"};
+    std::mt19937 random(64);
+    for (int i = 0; i < 2000; ++i) {
+        std::string text;
+        const std::size_t length = random() % 1200;
+        while (text.size() < length) {
+            text += kTokens[random() % std::size(kTokens)];
         }
         ExpectSameAsReference(text);
     }

@@ -1,13 +1,13 @@
 /*
  * quote_sse2.cpp --
  *
- *	The escaper's loops on 16-byte SSE2 vectors, which every x86-64
+ *	The escaper's and the decoder's loops on 16-byte SSE2 vectors, which every x86-64
  *	processor has.
  */
 
 #include <emmintrin.h>
 
-#include "codec/quote_vector.h"
+#include "codec/vector_loops.h"
 
 namespace jvhtml {
 namespace {
@@ -23,16 +23,20 @@ struct Sse2 {
     static Vec And(Vec a, Vec b) { return _mm_and_si128(a, b); }
     static std::uint32_t Mask(Vec v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
     static Vec Zero() { return _mm_setzero_si128(); }
-    static Vec AddByteSums(Vec sums, Vec v) {
-        return _mm_add_epi64(sums, _mm_sad_epu8(v, _mm_setzero_si128()));
-    }
-    static std::uint64_t Total(Vec sums) {
+    static Vec Sub(Vec a, Vec b) { return _mm_sub_epi8(a, b); }
+    static std::uint64_t SumBytes(Vec v) {
+        const Vec sums = _mm_sad_epu8(v, _mm_setzero_si128());
         return static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
                static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
     }
 };
 
 } // namespace
+
+std::size_t CopyCleanSse2(char *out, const char *text, std::size_t size, bool keepDouble,
+                          bool keepSingle) {
+    return CopyClean<Sse2>(out, text, size, keepDouble, keepSingle);
+}
 
 std::size_t EscapedLengthSse2(const char *text, std::size_t size, bool keepDouble,
                               bool keepSingle) {
@@ -42,6 +46,10 @@ std::size_t EscapedLengthSse2(const char *text, std::size_t size, bool keepDoubl
 void WriteEscapedSse2(char *out, const char *text, std::size_t size, bool keepDouble,
                       bool keepSingle) {
     WriteEscaped<Sse2>(out, text, size, keepDouble, keepSingle);
+}
+
+std::size_t DecodeChunksSse2(char **out, const char *text, std::size_t size) {
+    return DecodeChunks<Sse2>(out, text, size);
 }
 
 } // namespace jvhtml

@@ -1,13 +1,13 @@
 /*
  * quote_avx2.cpp --
  *
- *	The escaper's loops on 32-byte AVX2 vectors. This file alone is built
+ *	The escaper's and the decoder's loops on 32-byte AVX2 vectors. This file alone is built
  *	for AVX2; its code runs only where the processor reports AVX2.
  */
 
 #include <immintrin.h>
 
-#include "codec/quote_vector.h"
+#include "codec/vector_loops.h"
 
 namespace jvhtml {
 namespace {
@@ -23,10 +23,9 @@ struct Avx2 {
     static Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
     static std::uint32_t Mask(Vec v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
     static Vec Zero() { return _mm256_setzero_si256(); }
-    static Vec AddByteSums(Vec sums, Vec v) {
-        return _mm256_add_epi64(sums, _mm256_sad_epu8(v, _mm256_setzero_si256()));
-    }
-    static std::uint64_t Total(Vec sums) {
+    static Vec Sub(Vec a, Vec b) { return _mm256_sub_epi8(a, b); }
+    static std::uint64_t SumBytes(Vec v) {
+        const Vec sums = _mm256_sad_epu8(v, _mm256_setzero_si256());
         const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums),
                                            _mm256_extracti128_si256(sums, 1));
         return static_cast<std::uint64_t>(_mm_cvtsi128_si64(half)) +
@@ -36,6 +35,11 @@ struct Avx2 {
 
 } // namespace
 
+std::size_t CopyCleanAvx2(char *out, const char *text, std::size_t size, bool keepDouble,
+                          bool keepSingle) {
+    return CopyClean<Avx2>(out, text, size, keepDouble, keepSingle);
+}
+
 std::size_t EscapedLengthAvx2(const char *text, std::size_t size, bool keepDouble,
                               bool keepSingle) {
     return EscapedLength<Avx2>(text, size, keepDouble, keepSingle);
@@ -44,6 +48,10 @@ std::size_t EscapedLengthAvx2(const char *text, std::size_t size, bool keepDoubl
 void WriteEscapedAvx2(char *out, const char *text, std::size_t size, bool keepDouble,
                       bool keepSingle) {
     WriteEscaped<Avx2>(out, text, size, keepDouble, keepSingle);
+}
+
+std::size_t DecodeChunksAvx2(char **out, const char *text, std::size_t size) {
+    return DecodeChunks<Avx2>(out, text, size);
 }
 
 } // namespace jvhtml

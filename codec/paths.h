@@ -1,15 +1,15 @@
 /*
- * quote_paths.h --
+ * paths.h --
  *
- *	The escaper's inner loops, one set per instruction set: the scalar
- *	one, which every machine has, and vector ones for x86-64. Each path
- *	measures the escaped text and writes it; all give exactly the same
- *	bytes. QuoteHtml picks the fastest path the processor supports; tests
- *	and benchmarks name a path to check or time each one.
+ *	The codec's inner loops, one set per instruction set: the scalar one,
+ *	which every machine has, and vector ones for x86-64. All paths give
+ *	exactly the same bytes. QuoteHtml and UnquoteHtml pick the fastest path
+ *	the processor supports; tests and benchmarks name a path to check or
+ *	time each one.
  */
 
-#ifndef JVHTML_CODEC_QUOTE_PATHS_H
-#define JVHTML_CODEC_QUOTE_PATHS_H
+#ifndef JVHTML_CODEC_PATHS_H
+#define JVHTML_CODEC_PATHS_H
 
 #include <tcl.h>
 
@@ -67,35 +67,53 @@ constexpr const EscapeTable &EscapeTableFor(bool keepDouble, bool keepSingle) {
  */
 inline constexpr std::size_t kEscapeSlack = sizeof Escape::text;
 
-enum class QuotePath { kScalar, kSse2, kAvx2 };
+enum class CodecPath { kScalar, kSse2, kAvx2 };
 
 /* The paths this build has and this processor can run, slowest first. */
-std::vector<QuotePath> AvailableQuotePaths();
+std::vector<CodecPath> AvailablePaths();
 
-/* QuoteHtml on a given path, which must be available. */
-bool QuoteHtmlOn(QuotePath path, Tcl_DString *ds, std::string_view text,
+/* The fastest path this processor can run. */
+CodecPath BestPath();
+
+/* QuoteHtml and UnquoteHtml on a given path, which must be available. */
+bool QuoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text,
                  bool keepDouble, bool keepSingle);
+bool UnquoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text);
 
 /*
- * One path's two loops: the length of text once escaped, and the escaped
- * text written to out, which has room for it (plus kEscapeSlack on the
- * vector paths).
+ * Each path's loops: the length of text once escaped, and the escaped text
+ * written to out, which has room for it (plus kEscapeSlack on the vector
+ * paths). The vector paths also copy the clean start of a text whole,
+ * returning how much of it they copied, so that a text without special
+ * bytes is read only once.
  */
 std::size_t EscapedLengthScalar(const char *text, std::size_t size, bool keepDouble,
                                 bool keepSingle);
 void WriteEscapedScalar(char *out, const char *text, std::size_t size, bool keepDouble,
                         bool keepSingle);
 #if JVHTML_HAVE_X86_PATHS
+std::size_t CopyCleanSse2(char *out, const char *text, std::size_t size, bool keepDouble,
+                          bool keepSingle);
 std::size_t EscapedLengthSse2(const char *text, std::size_t size, bool keepDouble,
                               bool keepSingle);
 void WriteEscapedSse2(char *out, const char *text, std::size_t size, bool keepDouble,
                       bool keepSingle);
+std::size_t CopyCleanAvx2(char *out, const char *text, std::size_t size, bool keepDouble,
+                          bool keepSingle);
 std::size_t EscapedLengthAvx2(const char *text, std::size_t size, bool keepDouble,
                               bool keepSingle);
 void WriteEscapedAvx2(char *out, const char *text, std::size_t size, bool keepDouble,
                       bool keepSingle);
+
+/*
+ * The decoder's vector loop: decodes whole chunks of text into *out, which
+ * has room for size bytes, and advances *out. Returns how much of the text
+ * it used; the scalar loop decodes the rest, less than three chunks.
+ */
+std::size_t DecodeChunksSse2(char **out, const char *text, std::size_t size);
+std::size_t DecodeChunksAvx2(char **out, const char *text, std::size_t size);
 #endif
 
 } // namespace jvhtml
 
-#endif /* JVHTML_CODEC_QUOTE_PATHS_H */
+#endif /* JVHTML_CODEC_PATHS_H */
