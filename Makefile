@@ -1,31 +1,70 @@
 # The front door: `make demo` and `make test` set up, build and run everything.
 
-BUILD      ?= build
-CMAKE_ARGS ?=
-JOBS       ?= $(shell nproc)
+BUILD        ?= build
+ASAN_BUILD   ?= build-asan
+TSAN_BUILD   ?= build-tsan
+FUZZ_BUILD   ?= build-fuzz
+BENCH_BUILD  ?= build-bench
+CMAKE_ARGS   ?=
+JOBS         ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
 BUILD_PACKAGES := g++ make cmake tcl8.6-dev binutils
-TEST_PACKAGES  := $(BUILD_PACKAGES) libgtest-dev googletest
+TEST_PACKAGES  := $(BUILD_PACKAGES) libgtest-dev googletest valgrind
+FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang-14 libclang-rt-14-dev
+BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev gnuplot-nox
 
-.PHONY: all build demo test packages test-packages clean
+# Sanitizer reports end the test that caused them.
+export ASAN_OPTIONS  := abort_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
+TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp"
+
+.PHONY: all build demo test test-plain test-asan test-tsan fuzz bench clean
 
 all: build
 
-packages:
-	@tools/ensure-packages $(BUILD_PACKAGES)
-
-test-packages:
+build:
 	@tools/ensure-packages $(TEST_PACKAGES)
-
-build: test-packages
 	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
 	$(BUILD)/jvhost $(BUILD)/jvhtml.so examples/demo.tcl
 
-test: build
+# Every test in the plain build (with valgrind and the large inputs), then
+# again with AddressSanitizer and UndefinedBehaviorSanitizer, then with
+# ThreadSanitizer.
+test: test-plain test-asan test-tsan
+
+test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+test-asan:
+	@tools/ensure-packages $(TEST_PACKAGES)
+	cmake -S . -B $(ASAN_BUILD) -DJVHTML_SANITIZE=address,undefined $(CMAKE_ARGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+test-tsan:
+	@tools/ensure-packages $(TEST_PACKAGES)
+	cmake -S . -B $(TSAN_BUILD) -DJVHTML_SANITIZE=thread $(CMAKE_ARGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS, all at once; any finding fails.
+fuzz:
+	@tools/ensure-packages $(FUZZ_PACKAGES)
+	CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DJVHTML_SANITIZE=address,undefined \
+	    -DJVHTML_FUZZ=ON -DBUILD_TESTING=OFF $(CMAKE_ARGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	tools/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) quote unquote attributes
+
+bench:
+	@tools/ensure-packages $(BENCH_PACKAGES)
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DJVHTML_BENCHMARKS=ON \
+	    -DBUILD_TESTING=OFF $(CMAKE_ARGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	tools/run-benchmarks $(BENCH_BUILD)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)

@@ -8,8 +8,8 @@
  */
 
 #include <cstdio>
-#include <map>
-#include <memory>
+#include <cstdlib>
+#include <vector>
 
 #include "host/sets.h"
 
@@ -23,18 +23,45 @@ struct EnteredSet {
     bool owned;
 };
 
+/*
+ * Sets by the number in their handle: entries[i] holds set number first + i,
+ * or a null set once it was freed. Numbers are never reused: next is the
+ * number of the next set.
+ */
 struct SetTable {
-    std::map<std::string, EnteredSet> sets;
-    unsigned long nextId = 0;
+    std::vector<EnteredSet> entries;
+    unsigned long first = 0;
+    unsigned long next = 0;
 };
 
-void FreeSetTable(ClientData clientData, Tcl_Interp *) {
-    auto *table = static_cast<SetTable *>(clientData);
-    for (auto &[handle, entered] : table->sets) {
+/* Frees the sets the interpreter owns and forgets all of them. */
+void ClearSetTable(SetTable *table) {
+    for (const EnteredSet &entered : table->entries) {
         if (entered.owned) {
             delete entered.set;
         }
     }
+    table->first = table->next;
+    table->entries.clear();
+}
+
+/*
+ * Forgets one set. Freed entries at the back are dropped at once, the
+ * others when every set after them has gone too.
+ */
+void Forget(SetTable *table, unsigned long id) {
+    table->entries[id - table->first] = EnteredSet{nullptr, false};
+    while (!table->entries.empty() && table->entries.back().set == nullptr) {
+        table->entries.pop_back();
+    }
+    if (table->entries.empty()) {
+        table->first = table->next;
+    }
+}
+
+void FreeSetTable(ClientData clientData, Tcl_Interp *) {
+    auto *table = static_cast<SetTable *>(clientData);
+    ClearSetTable(table);
     delete table;
 }
 
@@ -42,14 +69,27 @@ SetTable *TableOf(Tcl_Interp *interp) {
     return static_cast<SetTable *>(Tcl_GetAssocData(interp, kSetsKey, nullptr));
 }
 
-/* Returns the set named by handle in the table, or null with an error left. */
-EnteredSet *FindSet(Tcl_Interp *interp, SetTable *table, Tcl_Obj *handle) {
-    auto found = table->sets.find(Tcl_GetString(handle));
-    if (found == table->sets.end()) {
-        Tcl_SetObjResult(interp, Tcl_ObjPrintf("no such set: \"%s\"", Tcl_GetString(handle)));
-        return nullptr;
+/*
+ * Returns the number of the set named by handle in the table, with the set
+ * in *entered, or false with an error left.
+ */
+bool FindSet(Tcl_Interp *interp, SetTable *table, Tcl_Obj *handle, unsigned long *id,
+             EnteredSet **entered) {
+    const char *text = Tcl_GetString(handle);
+    char *digitsEnd = nullptr;
+    if ((text[0] == 'd' || text[0] == 't') && text[1] >= '0' && text[1] <= '9') {
+        *id = std::strtoul(text + 1, &digitsEnd, 10);
     }
-    return &found->second;
+    if (digitsEnd != nullptr && *digitsEnd == '\0' && *id >= table->first &&
+        *id - table->first < table->entries.size()) {
+        EnteredSet &found = table->entries[*id - table->first];
+        if (found.set != nullptr && found.owned == (text[0] == 'd')) {
+            *entered = &found;
+            return true;
+        }
+    }
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("no such set: \"%s\"", text));
+    return false;
 }
 
 /* Reads a field index of set; false with an error left when out of range. */
@@ -85,20 +125,21 @@ long FindKey(const Ns_Set *set, const char *key) {
 /*
  * ns_set option ?arg ...?: create ?name?, put setId key value, size setId,
  * name setId, key setId index, value setId index, get setId key, find setId
- * key, array setId, free setId.
+ * key, array setId, free setId, and cleanup, which frees every set of the
+ * interpreter.
  */
 int NsSetObjCmd(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-    static const char *const options[] = {"array", "create", "find", "free", "get",  "key",
-                                          "name",  "put",    "size", "value", nullptr};
-    enum Option { kArray, kCreate, kFind, kFree, kGet, kKey, kName, kPut, kSize, kValue };
+    static const char *const options[] = {"array", "cleanup", "create", "find", "free", "get",
+                                          "key",   "name",    "put",    "size", "value", nullptr};
+    enum Option { kArray, kCleanup, kCreate, kFind, kFree, kGet, kKey, kName, kPut, kSize, kValue };
     /* Words after the option, and their usage text. */
     static const struct {
         int words;
         const char *usage;
-    } forms[] = {{1, "setId"},     {-1, "?name?"},        {2, "setId key"},
-                 {1, "setId"},     {2, "setId key"},      {2, "setId index"},
-                 {1, "setId"},     {3, "setId key value"}, {1, "setId"},
-                 {2, "setId index"}};
+    } forms[] = {{1, "setId"},      {0, ""},           {-1, "?name?"},
+                 {2, "setId key"},  {1, "setId"},      {2, "setId key"},
+                 {2, "setId index"}, {1, "setId"},     {3, "setId key value"},
+                 {1, "setId"},      {2, "setId index"}};
 
     auto *table = static_cast<SetTable *>(clientData);
     if (objc < 2) {
@@ -120,8 +161,13 @@ int NsSetObjCmd(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *co
         Ns_Set *set = Ns_SetCreate(words == 1 ? Tcl_GetString(objv[2]) : nullptr);
         return Ns_TclEnterSet(interp, set, NS_TCL_SET_DYNAMIC);
     }
-    EnteredSet *entered = FindSet(interp, table, objv[2]);
-    if (entered == nullptr) {
+    if (option == kCleanup) {
+        ClearSetTable(table);
+        return TCL_OK;
+    }
+    unsigned long id;
+    EnteredSet *entered;
+    if (!FindSet(interp, table, objv[2], &id, &entered)) {
         return TCL_ERROR;
     }
     Ns_Set *set = entered->set;
@@ -143,7 +189,7 @@ int NsSetObjCmd(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *co
         if (entered->owned) {
             delete set;
         }
-        table->sets.erase(Tcl_GetString(objv[2]));
+        Forget(table, id);
         break;
     case kGet: {
         const long found = FindKey(set, Tcl_GetString(objv[3]));
@@ -172,6 +218,7 @@ int NsSetObjCmd(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *co
     case kSize:
         Tcl_SetObjResult(interp, Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(set->fields.size())));
         break;
+    case kCleanup:
     case kCreate:
         break;
     }
@@ -192,6 +239,7 @@ extern "C" {
 
 Ns_Set *Ns_SetCreate(const char *name) {
     auto *set = new Ns_Set;
+    set->fields.reserve(8); /* most tags have fewer attributes */
     if (name != nullptr) {
         set->name = name;
     }
@@ -213,10 +261,12 @@ int Ns_TclEnterSet(Tcl_Interp *interp, Ns_Set *set, int flags) {
         return TCL_ERROR;
     }
     const bool owned = (flags & NS_TCL_SET_DYNAMIC) != 0;
-    std::string handle(owned ? "d" : "t");
-    handle += std::to_string(table->nextId++);
-    table->sets.emplace(handle, jvhost::EnteredSet{set, owned});
-    Tcl_SetObjResult(interp, jvhost::NewStringObj(handle));
+    const unsigned long id = table->next++;
+    table->entries.resize(id - table->first, jvhost::EnteredSet{nullptr, false});
+    table->entries.push_back(jvhost::EnteredSet{set, owned});
+    char handle[24];
+    const int length = std::snprintf(handle, sizeof handle, "%c%lu", owned ? 'd' : 't', id);
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(handle, length));
     return TCL_OK;
 }
 

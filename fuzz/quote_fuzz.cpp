@@ -1,0 +1,52 @@
+/*
+ * QuoteHtml on every path, with the flags from the first input byte: the
+ * same bytes as the reference, no '<', '>' or kept-out quote left, and
+ * decoding the result gives the input back under every flag choice.
+ */
+
+#include "codec/codec.h"
+#include "fuzz_support.h"
+#include "reference/reference.h"
+
+namespace {
+
+std::string Quote(jvhtml::CodecPath path, const std::string &text, bool keepDouble,
+                  bool keepSingle) {
+    Tcl_DString ds;
+    Tcl_DStringInit(&ds);
+    fuzz::Require(jvhtml::QuoteHtmlOn(path, &ds, text, keepDouble, keepSingle), "fits");
+    return fuzz::Take(&ds);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    fuzz::StartTcl();
+    if (size == 0) {
+        return 0;
+    }
+    const bool keepDouble = data[0] & 1;
+    const bool keepSingle = data[0] & 2;
+    const std::string text = fuzz::Text(data, size, 1);
+
+    Tcl_DString ds;
+    Tcl_DStringInit(&ds);
+    reference::QuoteHtml(&ds, text.c_str(), keepDouble, keepSingle);
+    const std::string expected = fuzz::Take(&ds);
+    fuzz::Require(expected.find_first_of("<>") == std::string::npos, "no markup left");
+    fuzz::Require(keepDouble || expected.find('"') == std::string::npos, "no double quote left");
+    fuzz::Require(keepSingle || expected.find('\'') == std::string::npos, "no single quote left");
+
+    for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
+        fuzz::Require(Quote(path, text, keepDouble, keepSingle) == expected,
+                      "a path differs from the reference");
+    }
+    for (const bool d : {false, true}) {
+        for (const bool s : {false, true}) {
+            Tcl_DStringInit(&ds);
+            jvhtml::UnquoteHtml(&ds, Quote(jvhtml::BestPath(), text, d, s));
+            fuzz::Require(fuzz::Take(&ds) == text, "decoding the escaped text gives it back");
+        }
+    }
+    return 0;
+}

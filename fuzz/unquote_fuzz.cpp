@@ -1,0 +1,27 @@
+/*
+ * UnquoteHtml on every path: the same bytes as the reference, never longer
+ * than the input, and appended after what the string held.
+ */
+
+#include "codec/codec.h"
+#include "fuzz_support.h"
+#include "reference/reference.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    fuzz::StartTcl();
+    const std::string text = fuzz::Text(data, size, 0);
+
+    Tcl_DString ds;
+    Tcl_DStringInit(&ds);
+    reference::UnquoteHtml(&ds, text.c_str());
+    const std::string expected = fuzz::Take(&ds);
+    fuzz::Require(expected.size() <= text.size(), "decoding never lengthens");
+
+    for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
+        Tcl_DStringInit(&ds);
+        Tcl_DStringAppend(&ds, "kept", 4);
+        fuzz::Require(jvhtml::UnquoteHtmlOn(path, &ds, text), "fits");
+        fuzz::Require(fuzz::Take(&ds) == "kept" + expected, "a path differs from the reference");
+    }
+    return 0;
+}
