@@ -5,6 +5,8 @@ ASAN_BUILD   ?= build-asan
 TSAN_BUILD   ?= build-tsan
 FUZZ_BUILD   ?= build-fuzz
 BENCH_BUILD  ?= build-bench
+PACKAGE_BUILD ?= build-package
+PREFIX       ?= /usr/local
 CMAKE_ARGS   ?=
 JOBS         ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -19,7 +21,8 @@ export ASAN_OPTIONS  := abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp"
 
-.PHONY: all build demo test test-plain test-asan test-tsan fuzz bench clean
+.PHONY: all build demo test test-plain test-asan test-tsan test-package install package fuzz \
+        bench clean
 
 all: build
 
@@ -34,7 +37,7 @@ demo: build
 # Every test in the plain build (with valgrind and the large inputs), then
 # again with AddressSanitizer and UndefinedBehaviorSanitizer, then with
 # ThreadSanitizer.
-test: test-plain test-asan test-tsan
+test: test-plain test-package test-asan test-tsan
 
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -50,6 +53,21 @@ test-tsan:
 	cmake -S . -B $(TSAN_BUILD) -DJVHTML_SANITIZE=thread $(CMAKE_ARGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The module and its manual page into PREFIX/bin and PREFIX/share/man/mann.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# jvhtml_VERSION_ARCH.deb, with the module in /usr/lib/jvhtml.
+package:
+	@tools/ensure-packages $(BUILD_PACKAGES) dpkg-dev
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	    -DJVHTML_MODULE_DIR=lib/jvhtml -DBUILD_TESTING=OFF $(CMAKE_ARGS)
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+
+test-package: build package
+	tools/test-package $(PACKAGE_BUILD)/jvhtml_*.deb $(BUILD)/jvhost
 
 # Each fuzz target for FUZZ_SECONDS, all at once; any finding fails.
 fuzz:
@@ -67,4 +85,4 @@ bench:
 	tools/run-benchmarks $(BENCH_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD)

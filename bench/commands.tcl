@@ -4,8 +4,8 @@
 #
 #   jvhost jvhtml.so bench/commands.tcl ?-runs N? ?-data FILE?
 #
-# Prints one line per case, "case<TAB>input<TAB>bytes<TAB>module us<TAB>tcl us",
-# and writes MB/s against input size for the plot to FILE.
+# Prints one line per case, "command<TAB>input<TAB>bytes<TAB>module us<TAB>tcl us",
+# and writes the same cases in MB/s of input, for the plot, to FILE.
 
 array set options {-runs 7 -data {}}
 array set options $argv
@@ -65,11 +65,15 @@ proc tclAttributeSet {text} {
     return $set
 }
 
-proc moduleQuote {html} { jv_quotehtml $html }
-proc moduleUnquote {html} { jv_unquotehtml $html }
-
-proc moduleAttributes {text} { jv_attributes2set -unquote $text }
-proc tclAttributes {text} { tclAttributeSet $text }
+# What is timed: each script as a page would write it, on the variable arg.
+array set script {
+    moduleQuote      {jv_quotehtml $arg}
+    tclQuote         {string map {& &amp; < &lt; > &gt; \" &quot; ' &#39;} $arg}
+    moduleUnquote    {jv_unquotehtml $arg}
+    tclUnquote       {string map {&amp; & &#39; ' &quot; \" &#34; \" &lt; < &gt; >} $arg}
+    moduleAttributes {jv_attributes2set -unquote $arg}
+    tclAttributes    {tclAttributeSet $arg}
+}
 
 # Typical start tags of 1 to 10 attributes, and one long tag.
 proc tag {count} {
@@ -83,24 +87,39 @@ proc tag {count} {
 
 # --- Timing -----------------------------------------------------------
 
-# Microseconds per call of cmd on arg: the median of the runs, each long
-# enough to be timed well.
-proc perCall {cmd arg} {
-    global options
-    # The sets the attribute parsers make are freed between runs, outside
-    # the timing, so that both sides are timed making a set and nothing else.
+# The number of runs of script, on arg, that takes about 20 ms.
+proc callsPerRun {script arg} {
     set iterations 1
-    while {[lindex [time {$cmd $arg} $iterations] 0] * $iterations < 20000 && $iterations < 1000000} {
+    while {[lindex [time $script $iterations] 0] * $iterations < 20000 && $iterations < 1000000} {
         set iterations [expr {$iterations * 4}]
         ns_set cleanup
     }
-    set times {}
+    ns_set cleanup
+    return $iterations
+}
+
+proc median {values} {
+    set values [lsort -real $values]
+    return [lindex $values [expr {[llength $values] / 2}]]
+}
+
+# Microseconds per call of each of two scripts on arg: the medians of runs
+# that take turns, so that both see the machine in the same state. The sets
+# the attribute parsers make are freed between runs, outside the timing, so
+# that both sides are timed making a set and nothing else.
+proc perCall {first second arg} {
+    global options
+    set firstCalls [callsPerRun $first $arg]
+    set secondCalls [callsPerRun $second $arg]
+    set firstTimes {}
+    set secondTimes {}
     for {set run 0} {$run < $options(-runs)} {incr run} {
-        lappend times [lindex [time {$cmd $arg} $iterations] 0]
+        lappend firstTimes [lindex [time $first $firstCalls] 0]
+        ns_set cleanup
+        lappend secondTimes [lindex [time $second $secondCalls] 0]
         ns_set cleanup
     }
-    set times [lsort -real $times]
-    return [lindex $times [expr {[llength $times] / 2}]]
+    return [list [median $firstTimes] [median $secondTimes]]
 }
 
 set dataLines {}
@@ -108,9 +127,9 @@ set dataLines {}
 # Times module and tcl on the same argument after checking that they give
 # the same result.
 proc compare {name input arg module tcl} {
-    global dataLines
-    set mine [$module $arg]
-    set theirs [$tcl $arg]
+    global dataLines script
+    set mine [eval $script($module)]
+    set theirs [eval $script($tcl)]
     if {[string match jv_attributes2set $name]} {
         set mine [ns_set array $mine]
         set theirs [ns_set array $theirs]
@@ -120,10 +139,9 @@ proc compare {name input arg module tcl} {
         error "$name on $input: the module and the Tcl version differ"
     }
     set bytes [string length $arg]
-    set moduleUs [perCall $module $arg]
-    set tclUs [perCall $tcl $arg]
+    lassign [perCall $script($module) $script($tcl) $arg] moduleUs tclUs
     puts [join [list $name $input $bytes $moduleUs $tclUs] \t]
-    lappend dataLines [list $name $bytes [expr {$bytes / $moduleUs}] [expr {$bytes / $tclUs}]]
+    lappend dataLines [list $name $input $bytes [expr {$bytes / $moduleUs}] [expr {$bytes / $tclUs}]]
 }
 
 foreach size {32 256 4096 65536 1048576} {

@@ -21,9 +21,15 @@
 namespace jvhost {
 namespace {
 
+/* An init procedure of either form, with its argument. */
 struct InitProc {
-    Ns_TclInterpInitProc *proc;
-    void *arg;
+    Ns_TclInterpInitProc *init;
+    Ns_TclTraceProc *trace;
+    const void *arg;
+
+    int Run(Tcl_Interp *interp) const {
+        return init != nullptr ? init(interp, const_cast<void *>(arg)) : trace(interp, arg);
+    }
 };
 
 struct Server {
@@ -86,11 +92,23 @@ void RunPendingInitProcs(Tcl_Interp *interp) {
         record->initProcsRun = all.size();
     }
     for (const InitProc &init : pending) {
-        if (init.proc(interp, init.arg) != TCL_OK) {
+        if (init.Run(interp) != TCL_OK) {
             std::fprintf(stderr, "jvhost: init procedure failed in server %s: %s\n",
                          record->server->name.c_str(), Tcl_GetStringResult(interp));
         }
     }
+}
+
+/* Registers an init procedure of a server; NS_ERROR for an unknown one. */
+int AddInitProc(const char *server, const InitProc &initProc) {
+    Registry &registry = TheRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    Server *found = FindServer(registry, server);
+    if (found == nullptr) {
+        return NS_ERROR;
+    }
+    found->initProcs.push_back(initProc);
+    return NS_OK;
 }
 
 } // namespace
@@ -206,15 +224,17 @@ void EndThread() { Tcl_FinalizeThread(); }
 
 extern "C" {
 
+#ifndef JVHOST_WITHOUT_INIT_INTERPS
 int Ns_TclInitInterps(const char *server, Ns_TclInterpInitProc *proc, void *arg) {
-    jvhost::Registry &registry = jvhost::TheRegistry();
-    std::lock_guard<std::mutex> guard(registry.lock);
-    jvhost::Server *found = jvhost::FindServer(registry, server);
-    if (found == nullptr) {
+    return jvhost::AddInitProc(server, {proc, nullptr, arg});
+}
+#endif
+
+int Ns_TclRegisterTrace(const char *server, Ns_TclTraceProc *proc, const void *arg, int when) {
+    if (when != NS_TCL_TRACE_CREATE) {
         return NS_ERROR;
     }
-    found->initProcs.push_back({proc, arg});
-    return NS_OK;
+    return jvhost::AddInitProc(server, {nullptr, proc, arg});
 }
 
 char *Ns_DStringExport(Tcl_DString *ds) {

@@ -25,8 +25,24 @@ enum { NS_TCL_SET_STATIC = 0, NS_TCL_SET_DYNAMIC = 1 };
  * Has proc run with arg in every interpreter of the virtual server named
  * server: at once in interpreters created from now on, and before the next
  * script in those that exist. NS_ERROR for an unknown server.
+ *
+ * A host built with JVHOST_WITHOUT_INIT_INTERPS lacks it, as NaviServer
+ * does, and offers only Ns_TclRegisterTrace.
  */
+#ifndef JVHOST_WITHOUT_INIT_INTERPS
 int Ns_TclInitInterps(const char *server, Ns_TclInterpInitProc *proc, void *arg);
+#endif
+
+typedef int(Ns_TclTraceProc)(Tcl_Interp *interp, const void *arg);
+
+enum { NS_TCL_TRACE_CREATE = 1 };
+
+/*
+ * Has proc run with arg at the event when. The host knows one event,
+ * NS_TCL_TRACE_CREATE, at which the proc runs as Ns_TclInitInterps runs
+ * its procs. NS_ERROR for an unknown server or event.
+ */
+int Ns_TclRegisterTrace(const char *server, Ns_TclTraceProc *proc, const void *arg, int when);
 
 /* A new, empty set, named when name is not null. */
 Ns_Set *Ns_SetCreate(const char *name);

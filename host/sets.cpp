@@ -7,6 +7,7 @@
  *	does not. Scripts use them through ns_set.
  */
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -264,9 +265,9 @@ int Ns_TclEnterSet(Tcl_Interp *interp, Ns_Set *set, int flags) {
     const unsigned long id = table->next++;
     table->entries.resize(id - table->first, jvhost::EnteredSet{nullptr, false});
     table->entries.push_back(jvhost::EnteredSet{set, owned});
-    char handle[24];
-    const int length = std::snprintf(handle, sizeof handle, "%c%lu", owned ? 'd' : 't', id);
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(handle, length));
+    char handle[24] = {owned ? 'd' : 't'};
+    const char *end = std::to_chars(handle + 1, handle + sizeof handle, id).ptr;
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(handle, static_cast<int>(end - handle)));
     return TCL_OK;
 }
 

@@ -4,7 +4,8 @@
  *	The module's entry point. The server reads Ns_ModuleVersion, then calls
  *	Ns_ModuleInit once for each virtual server that loads the module; from
  *	then on every interpreter of that server has the module's commands.
- *	These two names are all that the shared library exports.
+ *	These two names are all that the shared library exports, and the same
+ *	file loads into AOLserver and NaviServer.
  */
 
 #include <tcl.h>
@@ -28,6 +29,11 @@ int AddCommands(Tcl_Interp *interp, void *) {
     return TCL_OK;
 }
 
+/* AddCommands in the form of a creation trace, whose argument is const. */
+int AddCommandsOnCreate(Tcl_Interp *interp, const void *) {
+    return AddCommands(interp, nullptr);
+}
+
 } // namespace
 
 extern "C" {
@@ -37,12 +43,19 @@ const int Ns_ModuleVersion = 1;
 
 /*
  * Has the server run AddCommands in every interpreter of the virtual
- * server named server. Returns the server's status unchanged; the name the
- * module was loaded under is not used.
+ * server named server: through Ns_TclInitInterps where the server has it
+ * (AOLserver), else as a creation trace (NaviServer). Returns the server's
+ * status unchanged; the name the module was loaded under is not used.
  */
 __attribute__((visibility("default"))) int Ns_ModuleInit(const char *server,
                                                          const char *) {
-    return Ns_TclInitInterps(server, AddCommands, nullptr);
+    if (Ns_TclInitInterps != nullptr) {
+        return Ns_TclInitInterps(server, AddCommands, nullptr);
+    }
+    if (Ns_TclRegisterTrace != nullptr) {
+        return Ns_TclRegisterTrace(server, AddCommandsOnCreate, nullptr, jvhtml::kTraceCreate);
+    }
+    return jvhtml::kServerError;
 }
 
 } /* extern "C" */

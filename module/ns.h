@@ -25,9 +25,25 @@ typedef int(Ns_TclInterpInitProc)(Tcl_Interp *interp, void *arg);
  * Runs proc with arg in every interpreter of the virtual server named
  * server, those that exist and those created later, before any script runs
  * there. Returns a server status, which the module hands back unchanged.
+ *
+ * AOLserver has it; NaviServer does not, so the module refers to it weakly
+ * and finds a null address where the server lacks it.
  */
 int Ns_TclInitInterps(const char *server, Ns_TclInterpInitProc *proc,
-                      void *arg);
+                      void *arg) __attribute__((weak));
+
+/* A procedure run at an interpreter event; 0 for success. */
+typedef int(Ns_TclTraceProc)(Tcl_Interp *interp, const void *arg);
+
+/*
+ * Has proc run with arg at the event when (NS_TCL_TRACE_CREATE: as each
+ * interpreter of server is created). Both servers have it; the module uses
+ * it only where Ns_TclInitInterps is missing, and refers to it weakly too,
+ * so that a server with neither still loads the module and gets an error
+ * status back. Returns a server status.
+ */
+int Ns_TclRegisterTrace(const char *server, Ns_TclTraceProc *proc, const void *arg,
+                        int when) __attribute__((weak));
 
 /* Returns a new, empty set; the module always passes a null name. */
 Ns_Set *Ns_SetCreate(const char *name);
@@ -60,6 +76,10 @@ void ns_free(void *ptr);
 namespace jvhtml {
 /* Ns_TclEnterSet flags: the interpreter owns the set. */
 inline constexpr int kSetDynamic = 1;
+/* Ns_TclRegisterTrace events: an interpreter is created. */
+inline constexpr int kTraceCreate = 1;
+/* The server's status for a failure. */
+inline constexpr int kServerError = -1;
 } // namespace jvhtml
 
 #endif /* JVHTML_MODULE_NS_H */
