@@ -110,15 +110,20 @@ void ParseAttributes(char *text, char *end, Ns_Set *set, bool minimize,
         *valueEnd = '\0';
         *keyEnd = '\0';
 
+        /*
+         * Every sequence starts with '&': a value without one is its own
+         * decoding and is handed on in place, not copied into the scratch
+         * string first.
+         */
+        const std::size_t valueLength = static_cast<std::size_t>(valueEnd - valueStart);
+        const bool decode = unquote && std::memchr(valueStart, '&', valueLength) != nullptr;
         const char *value = valueStart;
-        if (unquote) {
-            UnquoteHtml(unquotedValue.get(),
-                        std::string_view(valueStart,
-                                         static_cast<std::size_t>(valueEnd - valueStart)));
+        if (decode) {
+            UnquoteHtml(unquotedValue.get(), std::string_view(valueStart, valueLength));
             value = Tcl_DStringValue(unquotedValue.get());
         }
         Ns_SetPut(set, minimize && hasNoValue ? "" : keyStart, value);
-        if (unquote) {
+        if (decode) {
             Tcl_DStringSetLength(unquotedValue.get(), 0);
         }
 

@@ -105,7 +105,7 @@ void ParseAttributes(benchmark::State &state) {
     for (auto _ : state) {
         Ns_Set *set = Ns_SetCreate(nullptr);
         jvhtml::ParseAttributes(text.data(), text.data() + text.size(), set, false, true);
-        benchmark::DoNotOptimize(set->fields.data());
+        benchmark::DoNotOptimize(set->fields.size());
         delete set;
     }
     Finish(state, size);

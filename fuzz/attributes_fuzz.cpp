@@ -26,7 +26,7 @@ Fields Parse(const std::string &text, bool minimize, bool unquote) {
     jvhtml::ParseAttributes(copy, copy + text.size(), set, minimize, unquote);
     fuzz::Require(std::memcmp(copy, text.c_str(), text.size() + 1) == 0, "the text is unchanged");
     std::free(copy);
-    Fields fields = std::move(set->fields);
+    Fields fields(set->fields.begin(), set->fields.end());
     delete set;
     return fields;
 }

@@ -240,7 +240,6 @@ extern "C" {
 
 Ns_Set *Ns_SetCreate(const char *name) {
     auto *set = new Ns_Set;
-    set->fields.reserve(8); /* most tags have fewer attributes */
     if (name != nullptr) {
         set->name = name;
     }

@@ -9,16 +9,17 @@
 
 #include <tcl.h>
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "host/nsapi.h"
 
+/* Fields in a deque: a set of millions of fields grows without moving them. */
 struct Ns_Set {
     std::optional<std::string> name;
-    std::vector<std::pair<std::string, std::string>> fields;
+    std::deque<std::pair<std::string, std::string>> fields;
 };
 
 namespace jvhost {

@@ -39,7 +39,7 @@ Fields Parse(std::string_view text, bool minimize, bool unquote) {
     jvhtml::ParseAttributes(start, start + text.size(), set, minimize, unquote);
     EXPECT_EQ(std::string_view(start, text.size() + 1), std::string(text) + '\0')
         << "input changed: " << text;
-    Fields fields = set->fields;
+    Fields fields(set->fields.begin(), set->fields.end());
     delete set;
     munmap(base, (pages + 1) * page);
     return fields;
