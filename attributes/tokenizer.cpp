@@ -119,6 +119,7 @@ void ParseAttributes(char *text, char *end, Ns_Set *set, bool minimize,
         const bool decode = unquote && std::memchr(valueStart, '&', valueLength) != nullptr;
         const char *value = valueStart;
         if (decode) {
+            /* Fits: the scratch string is empty and the text no longer than the limit. */
             UnquoteHtml(unquotedValue.get(), std::string_view(valueStart, valueLength));
             value = Tcl_DStringValue(unquotedValue.get());
         }

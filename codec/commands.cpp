@@ -4,6 +4,7 @@
  *	The string commands jv_quotehtml and jv_unquotehtml.
  */
 
+#include <string>
 #include <string_view>
 
 #include "codec/codec.h"
@@ -12,10 +13,10 @@
 namespace jvhtml {
 
 void SetResultTooLongError(Tcl_Interp *interp, const char *command) {
+    const std::string limit = std::to_string(kMaxStringLength);
     Tcl_AppendResult(interp, command,
-                     ": result would be longer than the longest string Tcl "
-                     "can hold (2147483646 bytes)",
-                     static_cast<char *>(nullptr));
+                     ": result would be longer than the longest string Tcl can hold (",
+                     limit.c_str(), " bytes)", static_cast<char *>(nullptr));
 }
 
 /*

@@ -12,19 +12,8 @@
 
 namespace {
 
-std::string Quote(std::string_view text, bool keepDouble, bool keepSingle) {
-    Tcl_DString ds;
-    Tcl_DStringInit(&ds);
-    EXPECT_TRUE(jvhtml::QuoteHtml(&ds, text, keepDouble, keepSingle));
-    return jvtest::TakeText(&ds);
-}
-
-std::string Unquote(std::string_view text) {
-    Tcl_DString ds;
-    Tcl_DStringInit(&ds);
-    EXPECT_TRUE(jvhtml::UnquoteHtml(&ds, text));
-    return jvtest::TakeText(&ds);
-}
+using jvtest::Quote;
+using jvtest::Unquote;
 
 struct Case {
     std::string_view input;

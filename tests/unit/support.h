@@ -2,7 +2,7 @@
  * support.h --
  *
  *	Helpers shared by the unit tests: a started host, scripts evaluated in
- *	an interpreter, and routines that return what they appended.
+ *	an interpreter, and the codec's routines returning what they appended.
  */
 
 #ifndef JVHTML_TESTS_SUPPORT_H
@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "codec/codec.h"
 #include "host/host.h"
 
 namespace jvtest {
@@ -44,6 +45,21 @@ inline std::string TakeText(Tcl_DString *ds) {
     std::string text(Tcl_DStringValue(ds), static_cast<std::size_t>(Tcl_DStringLength(ds)));
     Tcl_DStringFree(ds);
     return text;
+}
+
+/* What QuoteHtml and UnquoteHtml append to an empty string. */
+inline std::string Quote(std::string_view text, bool keepDouble, bool keepSingle) {
+    Tcl_DString ds;
+    Tcl_DStringInit(&ds);
+    EXPECT_TRUE(jvhtml::QuoteHtml(&ds, text, keepDouble, keepSingle));
+    return TakeText(&ds);
+}
+
+inline std::string Unquote(std::string_view text) {
+    Tcl_DString ds;
+    Tcl_DStringInit(&ds);
+    EXPECT_TRUE(jvhtml::UnquoteHtml(&ds, text));
+    return TakeText(&ds);
 }
 
 } // namespace jvtest

@@ -7,12 +7,7 @@
 
 namespace {
 
-std::string Unquote(std::string_view text) {
-    Tcl_DString ds;
-    Tcl_DStringInit(&ds);
-    EXPECT_TRUE(jvhtml::UnquoteHtml(&ds, text));
-    return jvtest::TakeText(&ds);
-}
+using jvtest::Unquote;
 
 struct Case {
     std::string_view input;
