@@ -3,6 +3,7 @@
 BUILD        ?= build
 ASAN_BUILD   ?= build-asan
 TSAN_BUILD   ?= build-tsan
+PORTABLE_BUILD ?= build-portable
 FUZZ_BUILD   ?= build-fuzz
 BENCH_BUILD  ?= build-bench
 PACKAGE_BUILD ?= build-package
@@ -21,7 +22,8 @@ export ASAN_OPTIONS  := abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp"
 
-.PHONY: all build demo test test-plain test-asan test-tsan test-package install package fuzz \
+.PHONY: all build demo test test-plain test-asan test-tsan test-portable test-package install \
+        package fuzz \
         bench clean
 
 all: build
@@ -34,10 +36,11 @@ build:
 demo: build
 	$(BUILD)/jvhost $(BUILD)/jvhtml.so examples/demo.tcl
 
-# Every test in the plain build (with valgrind and the large inputs), then
+# Every test in the plain build (with valgrind and the large inputs), the
+# Debian package, the build with the scalar paths alone, and every test
 # again with AddressSanitizer and UndefinedBehaviorSanitizer, then with
 # ThreadSanitizer.
-test: test-plain test-package test-asan test-tsan
+test: test-plain test-package test-portable test-asan test-tsan
 
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -47,6 +50,12 @@ test-asan:
 	cmake -S . -B $(ASAN_BUILD) -DJVHTML_SANITIZE=address,undefined $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+test-portable:
+	@tools/ensure-packages $(TEST_PACKAGES)
+	cmake -S . -B $(PORTABLE_BUILD) -DJVHTML_PORTABLE=ON $(CMAKE_ARGS)
+	cmake --build $(PORTABLE_BUILD) -j $(JOBS)
+	ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j $(JOBS) -LE 'valgrind|large'
 
 test-tsan:
 	@tools/ensure-packages $(TEST_PACKAGES)
@@ -85,4 +94,5 @@ bench:
 	tools/run-benchmarks $(BENCH_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(PORTABLE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) \
+	    $(PACKAGE_BUILD)

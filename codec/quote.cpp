@@ -72,6 +72,7 @@ bool QuoteScalar(Tcl_DString *ds, std::string_view text, bool keepDouble, bool k
     return true;
 }
 
+#if JVHTML_HAVE_X86_PATHS
 /*
  * Copies the clean start of the text while reading it, so that a text with
  * nothing to escape is read once and copied in the same pass. From the
@@ -112,6 +113,7 @@ bool QuoteVector(CopyCleanProc *copyClean, EscapedLengthProc *escapedLength,
     SetLength(ds, oldLength + resultLength);
     return true;
 }
+#endif
 
 } // namespace
 
