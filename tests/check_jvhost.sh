@@ -1,0 +1,57 @@
+#!/bin/sh
+# check_jvhost.sh JVHOST MODULE NOT_A_MODULE -- the shell's command line,
+# exit statuses and messages.
+set -u
+host=$1 module=$2 other=$3
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+expect() { # expect STATUS WHAT COMMAND...
+  status=$1 what=$2
+  shift 2
+  "$@" > "$scratch/out" 2> "$scratch/err"
+  actual=$?
+  if [ "$actual" != "$status" ]; then
+    echo "FAILED: $what: exit $actual, expected $status"; cat "$scratch/err"
+    failures=$((failures + 1))
+  fi
+}
+contains() { # contains FILE TEXT WHAT
+  if ! grep -q -F -- "$2" "$scratch/$1"; then
+    echo "FAILED: $3: $1 lacks '$2'"; cat "$scratch/$1"
+    failures=$((failures + 1))
+  fi
+}
+
+expect 2 "no module" "$host"
+contains err "usage: jvhost ?-server NAME ...? MODULE ?SCRIPT ?ARG ...??" "usage"
+expect 2 "a missing module" "$host" "$scratch/none.so"
+contains err "jvhost: cannot load $scratch/none.so: cannot open shared object file" "missing module"
+[ "$(wc -l < "$scratch/err")" -eq 1 ] || { echo "FAILED: the message is not one line"; failures=$((failures + 1)); }
+expect 2 "a library that is not a module" "$host" "$other"
+contains err "jvhost: cannot load $other: not a server module: no Ns_ModuleVersion" "not a module"
+expect 2 "a server named twice" "$host" -server a -server a "$module"
+contains err "server a named twice" "server named twice"
+
+printf 'puts "$argv0|$argc|$argv"\n' > "$scratch/args.tcl"
+expect 0 "a script with arguments" "$host" "$module" "$scratch/args.tcl" one "two words"
+contains out "$scratch/args.tcl|2|one {two words}" "argv"
+
+printf 'proc f {} {error boom}\nf\n' > "$scratch/fails.tcl"
+expect 1 "a failing script" "$host" "$module" "$scratch/fails.tcl"
+contains err "boom" "the error"
+contains err 'invoked from within' "the error's stack"
+
+printf 'exit 7\n' > "$scratch/exit.tcl"
+expect 7 "a script that exits" "$host" "$module" "$scratch/exit.tcl"
+
+expect 0 "commands from standard input" sh -c "echo 'puts [jv_quotehtml <]' | '$host' '$module'"
+contains out "&lt;" "standard input"
+expect 1 "failing standard input" sh -c "echo 'error bad' | '$host' '$module'"
+
+printf 'puts [lsort [info commands jv_*]]\n' > "$scratch/commands.tcl"
+expect 0 "several servers" "$host" -server one -server two "$module" "$scratch/commands.tcl"
+contains out "jv_attributes2set jv_quotehtml jv_unquotehtml" "commands in the first server"
+
+[ "$failures" -eq 0 ] && echo "jvhost: all checks passed"
+exit "$failures"
