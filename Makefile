@@ -7,6 +7,7 @@ PORTABLE_BUILD ?= build-portable
 FUZZ_BUILD   ?= build-fuzz
 BENCH_BUILD  ?= build-bench
 PACKAGE_BUILD ?= build-package
+INSTALL_BUILD ?= build-install
 PREFIX       ?= /usr/local
 CMAKE_ARGS   ?=
 JOBS         ?= $(shell nproc)
@@ -63,9 +64,13 @@ test-tsan:
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
 
-# The module and its manual page into PREFIX/bin and PREFIX/share/man/mann.
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# The module and its manual page into PREFIX/bin and PREFIX/share/man/mann,
+# built on their own: installing needs neither the tests nor the host.
+install:
+	@tools/ensure-packages $(BUILD_PACKAGES)
+	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $(CMAKE_ARGS)
+	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target jvhtml
+	cmake --install $(INSTALL_BUILD) --prefix $(PREFIX)
 
 # jvhtml_VERSION_ARCH.deb, with the module in /usr/lib/jvhtml.
 package:
@@ -95,4 +100,4 @@ bench:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(PORTABLE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) \
-	    $(PACKAGE_BUILD)
+	    $(PACKAGE_BUILD) $(INSTALL_BUILD)

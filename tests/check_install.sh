@@ -1,0 +1,21 @@
+#!/bin/sh
+# check_install.sh BUILD JVHOST -- installs the build into a scratch prefix:
+# the module into bin and its manual page, nothing of the host unless asked
+# for; the installed module loads and works.
+set -eu
+build=$1 host=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" > /dev/null
+files=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
+if [ "$files" != "./bin/jvhtml.so ./share/man/mann/jvhtml.n " ]; then
+  echo "installed: $files"
+  exit 1
+fi
+out=$(echo 'puts [jv_unquotehtml {&lt;ok&gt;}]' | "$host" "$prefix/bin/jvhtml.so")
+[ "$out" = "<ok>" ] || { echo "the installed module printed: $out"; exit 1; }
+cmake --install "$build" --prefix "$prefix" --component host > /dev/null
+[ -x "$prefix/bin/jvhost" ] || { echo "the host component installs no jvhost"; exit 1; }
+out=$(echo 'puts [jv_quotehtml <ok>]' | "$prefix/bin/jvhost" "$prefix/bin/jvhtml.so")
+[ "$out" = "&lt;ok&gt;" ] || { echo "the installed host printed: $out"; exit 1; }
+echo "install: $files; the host on request"
