@@ -2,12 +2,14 @@
 # case, with the time it took, so that growth can be read off as linear or
 # not. Run in jvhost:
 #
-#   jvhost jvhtml.so bench/bad_input.tcl ?MAXMIB?
+#   jvhost jvhtml.so bench/bad_input.tcl ?MAXMIB? ?FIRSTMIB?
 #
+# Sizes go from FIRSTMIB (default 16) to MAXMIB (default 256) by fours.
 # Attribute texts that make one field per byte or two are kept to 16 MiB:
 # the set's own fields then take gigabytes in the stand-in host.
 
 set maxMiB [expr {$argc > 0 ? [lindex $argv 0] : 256}]
+set firstMiB [expr {$argc > 1 ? [lindex $argv 1] : 16}]
 
 proc allBytes {} {
     set text {}
@@ -39,8 +41,8 @@ proc ms {script} {
 
 puts [join {input MiB jv_quotehtml_ms jv_unquotehtml_ms jv_attributes2set_ms fields} \t]
 foreach {name unit attributeMax} $cases {
-    for {set mib 16} {$mib <= $maxMiB} {set mib [expr {$mib * 4}]} {
-        set size [expr {$mib << 20}]
+    for {set mib $firstMiB} {$mib <= $maxMiB} {set mib [expr {$mib * 4}]} {
+        set size [expr {int($mib * 1048576)}]
         set text [string range [string repeat $unit [expr {$size / [string length $unit] + 1}]] 0 $size-1]
         switch -- $name {
             {one unquoted value} { set text "a=[string range $text 2 end]" }
