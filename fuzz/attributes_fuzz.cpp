@@ -13,7 +13,6 @@
 #include "attributes/attributes.h"
 #include "fuzz_support.h"
 #include "host/sets.h"
-#include "reference/reference.h"
 
 namespace {
 
@@ -29,13 +28,6 @@ Fields Parse(const std::string &text, bool minimize, bool unquote) {
     Fields fields(set->fields.begin(), set->fields.end());
     delete set;
     return fields;
-}
-
-std::string Unquote(const std::string &text) {
-    Tcl_DString ds;
-    Tcl_DStringInit(&ds);
-    reference::UnquoteHtml(&ds, text.c_str());
-    return fuzz::Take(&ds);
 }
 
 } // namespace
@@ -60,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const auto &[key, value] = fields[i];
         const auto &[plainKey, plainValue] = plain[i];
-        fuzz::Require(value == (unquote ? Unquote(plainValue) : plainValue),
+        fuzz::Require(value == (unquote ? fuzz::ReferenceUnquote(plainValue) : plainValue),
                       "values are the plain values, decoded under -unquote");
         fuzz::Require(key == plainKey || (minimize && key.empty() && plainKey == plainValue),
                       "-minimize empties only the keys of value-less attributes");

@@ -2,8 +2,8 @@
  * fuzz_support.h --
  *
  *	What the fuzz targets share: Tcl made ready once, the input cut at its
- *	first NUL (the commands see NUL-terminated strings), and dynamic
- *	strings read back.
+ *	first NUL (the commands see NUL-terminated strings), dynamic strings
+ *	read back, and the reference routines' results.
  */
 
 #ifndef JVHTML_FUZZ_SUPPORT_H
@@ -17,6 +17,7 @@
 #include <string>
 
 #include "codec/paths.h"
+#include "reference/reference.h"
 
 namespace fuzz {
 
@@ -41,6 +42,20 @@ inline std::string Take(Tcl_DString *ds) {
     std::string text(Tcl_DStringValue(ds), static_cast<std::size_t>(Tcl_DStringLength(ds)));
     Tcl_DStringFree(ds);
     return text;
+}
+
+inline std::string ReferenceQuote(const std::string &text, bool keepDouble, bool keepSingle) {
+    Tcl_DString ds;
+    Tcl_DStringInit(&ds);
+    reference::QuoteHtml(&ds, text.c_str(), keepDouble, keepSingle);
+    return Take(&ds);
+}
+
+inline std::string ReferenceUnquote(const std::string &text) {
+    Tcl_DString ds;
+    Tcl_DStringInit(&ds);
+    reference::UnquoteHtml(&ds, text.c_str());
+    return Take(&ds);
 }
 
 /* Stops the run, so that libFuzzer saves the input, when check is false. */

@@ -6,7 +6,6 @@
 
 #include "codec/codec.h"
 #include "fuzz_support.h"
-#include "reference/reference.h"
 
 namespace {
 
@@ -29,10 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool keepSingle = data[0] & 2;
     const std::string text = fuzz::Text(data, size, 1);
 
-    Tcl_DString ds;
-    Tcl_DStringInit(&ds);
-    reference::QuoteHtml(&ds, text.c_str(), keepDouble, keepSingle);
-    const std::string expected = fuzz::Take(&ds);
+    const std::string expected = fuzz::ReferenceQuote(text, keepDouble, keepSingle);
     fuzz::Require(expected.find_first_of("<>") == std::string::npos, "no markup left");
     fuzz::Require(keepDouble || expected.find('"') == std::string::npos, "no double quote left");
     fuzz::Require(keepSingle || expected.find('\'') == std::string::npos, "no single quote left");
@@ -43,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     for (const bool d : {false, true}) {
         for (const bool s : {false, true}) {
+            Tcl_DString ds;
             Tcl_DStringInit(&ds);
             jvhtml::UnquoteHtml(&ds, Quote(jvhtml::BestPath(), text, d, s));
             fuzz::Require(fuzz::Take(&ds) == text, "decoding the escaped text gives it back");

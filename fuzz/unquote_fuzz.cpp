@@ -5,19 +5,16 @@
 
 #include "codec/codec.h"
 #include "fuzz_support.h"
-#include "reference/reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     fuzz::StartTcl();
     const std::string text = fuzz::Text(data, size, 0);
 
-    Tcl_DString ds;
-    Tcl_DStringInit(&ds);
-    reference::UnquoteHtml(&ds, text.c_str());
-    const std::string expected = fuzz::Take(&ds);
+    const std::string expected = fuzz::ReferenceUnquote(text);
     fuzz::Require(expected.size() <= text.size(), "decoding never lengthens");
 
     for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
+        Tcl_DString ds;
         Tcl_DStringInit(&ds);
         Tcl_DStringAppend(&ds, "kept", 4);
         fuzz::Require(jvhtml::UnquoteHtmlOn(path, &ds, text), "fits");
