@@ -26,12 +26,19 @@ namespace jvhtml {
 namespace {
 
 /* Bytes added by escaping a special byte, as the tables say. */
-constexpr std::size_t ExtraFor(unsigned char byte) {
+consteval std::size_t ExtraFor(unsigned char byte) {
     return kEscapeTables[0][byte].length - 1u;
 }
 
-constexpr const EscapeTable &TableFor(bool keepDouble, bool keepSingle) {
-    return kEscapeTables[(keepDouble ? 2 : 0) + (keepSingle ? 1 : 0)];
+/*
+ * The escape tables as plain pointers, taken at compile time, so that not
+ * even an unoptimised build calls library code here at run time.
+ */
+constexpr const Escape *kTables[4] = {kEscapeTables[0].data(), kEscapeTables[1].data(),
+                                      kEscapeTables[2].data(), kEscapeTables[3].data()};
+
+const Escape *TableFor(bool keepDouble, bool keepSingle) {
+    return kTables[(keepDouble ? 2 : 0) + (keepSingle ? 1 : 0)];
 }
 
 /* Finds the bytes that are escaped under one choice of the two flags. */
@@ -84,7 +91,7 @@ std::size_t CopyClean(char *out, const char *text, std::size_t size, bool keepDo
         V::Store(out + done, a);
         done += kWidth;
     }
-    const EscapeTable &table = TableFor(keepDouble, keepSingle);
+    const Escape *const table = TableFor(keepDouble, keepSingle);
     for (std::size_t i = done; i < size; ++i) {
         if (table[static_cast<unsigned char>(text[i])].length != 0) {
             return done;
@@ -125,7 +132,7 @@ std::size_t EscapedLength(const char *text, std::size_t size, bool keepDouble,
                          (keepDouble ? 0 : doubles * ExtraFor('"')) +
                          (keepSingle ? 0 : singles * ExtraFor('\''));
     static_assert(ExtraFor('<') == ExtraFor('>'));
-    const EscapeTable &table = TableFor(keepDouble, keepSingle);
+    const Escape *const table = TableFor(keepDouble, keepSingle);
     for (; done < size; ++done) {
         const std::size_t escaped = table[static_cast<unsigned char>(text[done])].length;
         length += escaped != 0 ? escaped - 1 : 0;
@@ -149,13 +156,13 @@ void WriteEscaped(char *out, const char *text, std::size_t size, bool keepDouble
     constexpr std::ptrdiff_t kChunk = 64;
     static_assert(kChunk % kWidth == 0);
     const SpecialBytes<V> special(keepDouble, keepSingle);
-    const EscapeTable &table = TableFor(keepDouble, keepSingle);
+    const Escape *const table = TableFor(keepDouble, keepSingle);
     auto copyChunk = [](char *to, const char *from) {
         for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
             V::Store(to + i, V::Load(from + i));
         }
     };
-    auto writeEscape = [&table](char *to, char c) {
+    auto writeEscape = [table](char *to, char c) {
         const Escape &escape = table[static_cast<unsigned char>(c)];
         std::memcpy(to, escape.text, sizeof escape.text);
         return to + escape.length;
@@ -219,16 +226,18 @@ void WriteEscaped(char *out, const char *text, std::size_t size, bool keepDouble
  * select their bytes, so that eight bytes of text are matched against all
  * of them at once.
  */
+constexpr std::size_t kEntityCount = kEntities.size();
+
 struct EntityWords {
-    std::uint64_t mask[kEntities.size()];
-    std::uint64_t pattern[kEntities.size()];
-    std::uint8_t length[kEntities.size()];
-    char character[kEntities.size()];
+    std::uint64_t mask[kEntityCount];
+    std::uint64_t pattern[kEntityCount];
+    std::uint8_t length[kEntityCount];
+    char character[kEntityCount];
 };
 
 constexpr EntityWords MakeEntityWords() {
     EntityWords words{};
-    for (std::size_t i = 0; i < kEntities.size(); ++i) {
+    for (std::size_t i = 0; i < kEntityCount; ++i) {
         const std::string_view sequence = kEntities[i].sequence;
         for (std::size_t j = 0; j < sequence.size(); ++j) {
             words.mask[i] |= std::uint64_t{0xFF} << (8 * j);
@@ -252,7 +261,7 @@ std::size_t DecodeAt(const char *p, char *out) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
     unsigned matches = 0;
-    for (std::size_t i = 0; i < kEntities.size(); ++i) {
+    for (std::size_t i = 0; i < kEntityCount; ++i) {
         matches |= static_cast<unsigned>((word & kEntityWords.mask[i]) == kEntityWords.pattern[i])
                    << i;
     }
