@@ -36,7 +36,7 @@ bool LoadModule(const std::string &server, const std::string &path,
 /* The version word of the module file loaded from path; 0 if none was. */
 int ModuleVersion(const std::string &path);
 
-/* How many init procedures modules have registered for server. */
+/* How many init procedures and creation traces modules have registered for server. */
 std::size_t InitProcCount(const std::string &server);
 
 /*
