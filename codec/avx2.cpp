@@ -35,23 +35,6 @@ struct Avx2 {
 
 } // namespace
 
-std::size_t CopyCleanAvx2(char *out, const char *text, std::size_t size, bool keepDouble,
-                          bool keepSingle) {
-    return CopyClean<Avx2>(out, text, size, keepDouble, keepSingle);
-}
-
-std::size_t EscapedLengthAvx2(const char *text, std::size_t size, bool keepDouble,
-                              bool keepSingle) {
-    return EscapedLength<Avx2>(text, size, keepDouble, keepSingle);
-}
-
-void WriteEscapedAvx2(char *out, const char *text, std::size_t size, bool keepDouble,
-                      bool keepSingle) {
-    WriteEscaped<Avx2>(out, text, size, keepDouble, keepSingle);
-}
-
-std::size_t DecodeChunksAvx2(char **out, const char *text, std::size_t size) {
-    return DecodeChunks<Avx2>(out, text, size);
-}
+JVHTML_VECTOR_PATH(Avx2)
 
 } // namespace jvhtml

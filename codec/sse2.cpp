@@ -33,23 +33,6 @@ struct Sse2 {
 
 } // namespace
 
-std::size_t CopyCleanSse2(char *out, const char *text, std::size_t size, bool keepDouble,
-                          bool keepSingle) {
-    return CopyClean<Sse2>(out, text, size, keepDouble, keepSingle);
-}
-
-std::size_t EscapedLengthSse2(const char *text, std::size_t size, bool keepDouble,
-                              bool keepSingle) {
-    return EscapedLength<Sse2>(text, size, keepDouble, keepSingle);
-}
-
-void WriteEscapedSse2(char *out, const char *text, std::size_t size, bool keepDouble,
-                      bool keepSingle) {
-    WriteEscaped<Sse2>(out, text, size, keepDouble, keepSingle);
-}
-
-std::size_t DecodeChunksSse2(char **out, const char *text, std::size_t size) {
-    return DecodeChunks<Sse2>(out, text, size);
-}
+JVHTML_VECTOR_PATH(Sse2)
 
 } // namespace jvhtml

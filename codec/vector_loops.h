@@ -327,4 +327,25 @@ std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) 
 } // namespace
 } // namespace jvhtml
 
+/*
+ * Defines, inside namespace jvhtml, the entry points that paths.h declares
+ * for one path: the loops above for the traits V, named with V's name.
+ */
+#define JVHTML_VECTOR_PATH(V)                                                              \
+    std::size_t CopyClean##V(char *out, const char *text, std::size_t size, bool keepDouble, \
+                             bool keepSingle) {                                            \
+        return CopyClean<V>(out, text, size, keepDouble, keepSingle);                     \
+    }                                                                                      \
+    std::size_t EscapedLength##V(const char *text, std::size_t size, bool keepDouble,       \
+                                 bool keepSingle) {                                        \
+        return EscapedLength<V>(text, size, keepDouble, keepSingle);                      \
+    }                                                                                      \
+    void WriteEscaped##V(char *out, const char *text, std::size_t size, bool keepDouble,    \
+                         bool keepSingle) {                                                \
+        WriteEscaped<V>(out, text, size, keepDouble, keepSingle);                         \
+    }                                                                                      \
+    std::size_t DecodeChunks##V(char **out, const char *text, std::size_t size) {           \
+        return DecodeChunks<V>(out, text, size);                                          \
+    }
+
 #endif /* JVHTML_CODEC_VECTOR_LOOPS_H */
