@@ -41,14 +41,19 @@ void Memcpy(benchmark::State &state) {
     Finish(state, size);
 }
 
-template <class Quote>
-void RunQuote(benchmark::State &state, Quote quote) {
+/*
+ * Times routine, which appends to a fresh dynamic string, on the input that
+ * makeInput gives for the benchmark's kind and size.
+ */
+template <class Routine>
+void RunCodec(benchmark::State &state, std::string (*makeInput)(bench::Kind, std::size_t),
+              Routine routine) {
     const std::size_t size = static_cast<std::size_t>(state.range(1));
-    const std::string text = bench::QuoteInput(KindOf(state), size);
+    const std::string text = makeInput(KindOf(state), size);
     for (auto _ : state) {
         Tcl_DString ds;
         Tcl_DStringInit(&ds);
-        quote(&ds, text);
+        routine(&ds, text);
         benchmark::DoNotOptimize(Tcl_DStringValue(&ds));
         Tcl_DStringFree(&ds);
     }
@@ -56,45 +61,31 @@ void RunQuote(benchmark::State &state, Quote quote) {
 }
 
 void QuoteHtml(benchmark::State &state) {
-    RunQuote(state, [](Tcl_DString *ds, const std::string &text) {
+    RunCodec(state, bench::QuoteInput, [](Tcl_DString *ds, const std::string &text) {
         jvhtml::QuoteHtml(ds, text, false, false);
     });
 }
 
 void QuoteHtmlScalar(benchmark::State &state) {
-    RunQuote(state, [](Tcl_DString *ds, const std::string &text) {
+    RunCodec(state, bench::QuoteInput, [](Tcl_DString *ds, const std::string &text) {
         jvhtml::QuoteHtmlOn(jvhtml::CodecPath::kScalar, ds, text, false, false);
     });
 }
 
 void QuoteHtmlReference(benchmark::State &state) {
-    RunQuote(state, [](Tcl_DString *ds, const std::string &text) {
+    RunCodec(state, bench::QuoteInput, [](Tcl_DString *ds, const std::string &text) {
         reference::QuoteHtml(ds, text.c_str(), false, false);
     });
 }
 
-template <class Unquote>
-void RunUnquote(benchmark::State &state, Unquote unquote) {
-    const std::size_t size = static_cast<std::size_t>(state.range(1));
-    const std::string text = bench::UnquoteInput(KindOf(state), size);
-    for (auto _ : state) {
-        Tcl_DString ds;
-        Tcl_DStringInit(&ds);
-        unquote(&ds, text);
-        benchmark::DoNotOptimize(Tcl_DStringValue(&ds));
-        Tcl_DStringFree(&ds);
-    }
-    Finish(state, size);
-}
-
 void UnquoteHtml(benchmark::State &state) {
-    RunUnquote(state, [](Tcl_DString *ds, const std::string &text) {
+    RunCodec(state, bench::UnquoteInput, [](Tcl_DString *ds, const std::string &text) {
         jvhtml::UnquoteHtml(ds, text);
     });
 }
 
 void UnquoteHtmlReference(benchmark::State &state) {
-    RunUnquote(state, [](Tcl_DString *ds, const std::string &text) {
+    RunCodec(state, bench::UnquoteInput, [](Tcl_DString *ds, const std::string &text) {
         reference::UnquoteHtml(ds, text.c_str());
     });
 }
