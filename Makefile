@@ -13,6 +13,17 @@ CMAKE_ARGS   ?=
 JOBS         ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
+# The real servers the tests also run in: built from the tarballs in
+# SERVER_SOURCES (by default the project's shared copy, where there is one)
+# into SERVERS_BUILD, or installed ones named by their prefixes. With
+# REQUIRE_SERVERS=1 a missing server fails the run instead of skipping.
+SERVER_SOURCES  ?= $(if $(wildcard ../shared/servers/SHA256SUMS),../shared/servers)
+SERVERS_BUILD   ?= build-servers
+AOLSERVER       ?=
+NAVISERVER      ?=
+REQUIRE_SERVERS ?= 0
+SERVER_ARGS = $$(cat $(SERVERS_BUILD)/cmake-args)
+
 BUILD_PACKAGES := g++ make cmake tcl8.6-dev binutils
 TEST_PACKAGES  := $(BUILD_PACKAGES) libgtest-dev googletest valgrind
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang-14 libclang-rt-14-dev
@@ -23,16 +34,21 @@ export ASAN_OPTIONS  := abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp"
 
-.PHONY: all build demo test test-plain test-asan test-tsan test-portable test-package install \
+.PHONY: all build servers demo test test-plain test-servers test-asan test-tsan test-portable \
+        test-package install \
         package fuzz \
         bench clean
 
 all: build
 
-build:
+build: servers
 	@tools/ensure-packages $(TEST_PACKAGES)
-	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) $(SERVER_ARGS) $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
+
+servers:
+	@tools/servers $(SERVERS_BUILD) "$(SERVER_SOURCES)" "$(AOLSERVER)" "$(NAVISERVER)" \
+	    $(REQUIRE_SERVERS)
 
 demo: build
 	$(BUILD)/jvhost $(BUILD)/jvhtml.so examples/demo.tcl
@@ -46,15 +62,19 @@ test: test-plain test-package test-portable test-asan test-tsan
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Only the tests in the real servers.
+test-servers: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L 'aolserver|naviserver'
+
 test-asan:
 	@tools/ensure-packages $(TEST_PACKAGES)
 	cmake -S . -B $(ASAN_BUILD) -DJVHTML_SANITIZE=address,undefined $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-test-portable:
+test-portable: servers
 	@tools/ensure-packages $(TEST_PACKAGES)
-	cmake -S . -B $(PORTABLE_BUILD) -DJVHTML_PORTABLE=ON $(CMAKE_ARGS)
+	cmake -S . -B $(PORTABLE_BUILD) -DJVHTML_PORTABLE=ON $(SERVER_ARGS) $(CMAKE_ARGS)
 	cmake --build $(PORTABLE_BUILD) -j $(JOBS)
 	ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j $(JOBS) -LE 'valgrind|large'
 
@@ -82,6 +102,7 @@ package:
 
 test-package: build package
 	tools/test-package $(PACKAGE_BUILD)/jvhtml_*.deb $(BUILD)/jvhost
+	tests/servers/check_package.sh $(PACKAGE_BUILD)/jvhtml_*.deb $(SERVERS_BUILD)/cmake-args
 
 # Each fuzz target for FUZZ_SECONDS, all at once; any finding fails.
 fuzz:
@@ -98,6 +119,7 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	tools/run-benchmarks $(BENCH_BUILD)
 
+# The servers' builds stay: they take a minute and rarely change.
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(PORTABLE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) \
 	    $(PACKAGE_BUILD) $(INSTALL_BUILD)

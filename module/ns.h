@@ -7,6 +7,20 @@
  *	name when the server loads it. A set is opaque here: the module only
  *	creates sets, appends fields and hands them to an interpreter, and
  *	never looks at a set's layout.
+ *
+ *	The servers' own headers differ from this view, and from each other, in
+ *	ways that do not change a call on any ABI the servers build for; a test
+ *	compiles this view against each server's installed ns.h and fails if
+ *	any other difference appears:
+ *	- AOLserver takes "char *" where the module passes "const char *": it
+ *	  copies those strings and never writes to them.
+ *	- NaviServer 5's Ns_SetPut returns a size_t index, and its
+ *	  Ns_TclRegisterTrace and Ns_TclEnterSet take and return enumerations
+ *	  (Ns_TclTraceType, Ns_TclSetType, Ns_ReturnCode) of the size of an
+ *	  int. The module never reads Ns_SetPut's or Ns_TclEnterSet's result,
+ *	  and passes and returns the same values as the enumerators.
+ *	- Callback arguments are "void *" in AOLserver and "const void *" in
+ *	  NaviServer; the module's callbacks ignore them.
  */
 
 #ifndef JVHTML_MODULE_NS_H
@@ -14,7 +28,12 @@
 
 #include <tcl.h>
 
+/* The test of this view against a server's ns.h reads it in a namespace. */
+#ifdef JVHTML_NS_VIEW_NAMESPACE
+namespace JVHTML_NS_VIEW_NAMESPACE {
+#else
 extern "C" {
+#endif
 
 typedef struct Ns_Set Ns_Set;
 

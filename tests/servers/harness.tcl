@@ -1,0 +1,237 @@
+# harness.tcl -- runs a real AOLserver or NaviServer in the foreground with
+# a configuration of the test's own, sends it HTTP requests on 127.0.0.1
+# and reads its log. Sourced by run.tcl and the load tests.
+
+package require http 2
+
+namespace eval harness {
+    # Lines of a server's log that fail a test: its error, bug and fatal
+    # severities, with or without a qualifier such as "Error(nsd):".
+    variable badLine {\] (Error|Bug|Fatal|Emergency|Alert)(\([^)]*\))?: }
+    # The line both servers write when they begin to shut down.
+    variable exitingLine {Notice: nsmain: .* exiting}
+}
+
+# Returns a TCP port on 127.0.0.1 that nothing listens on just now.
+proc harness::freePort {} {
+    set listener [socket -server {} -myaddr 127.0.0.1 0]
+    set port [lindex [fconfigure $listener -sockname] 2]
+    close $listener
+    return $port
+}
+
+# Returns the kind of server installed in prefix: aolserver or naviserver.
+proc harness::kind {prefix} {
+    if {[file exists [file join $prefix include nsversion.h]]} {
+        return naviserver
+    }
+    return aolserver
+}
+
+# Makes a fresh work folder for one server run, writable by the user the
+# server runs as. Returns its path.
+proc harness::workFolder {path} {
+    file delete -force $path
+    file mkdir $path
+    file attributes $path -permissions 0777
+    return $path
+}
+
+# Writes the configuration of one server process into work/nsd.tcl and
+# returns its path. Options:
+#   -servers {NAME MODULE ...}: the virtual servers, each with the module
+#       file it loads ("" for none); every one gets a port of its own
+#   -library DIR: the Tcl library folder sourced into each virtual server
+#   -threads N: connection threads per server (default 4)
+#   -recycle N: connections after which a thread exits (0: never)
+# Returns a dict: config (path), log (path), ports (NAME PORT ...).
+proc harness::configure {prefix work args} {
+    array set opt {-servers {} -library {} -threads 4 -recycle 0}
+    array set opt $args
+    set kind [kind $prefix]
+    set log [file join $work server.log]
+    set ports {}
+    set c "# Written by the jvhtml test harness for $kind.\n"
+    append c [list ns_section ns/parameters] \n
+    append c [list ns_param home $prefix] \n
+    append c [list ns_param serverlog $log] \n
+    append c [list ns_param systemlog $log] \n
+    append c [list ns_param pidfile [file join $work nsd.pid]] \n
+    append c [list ns_param logdebug false] \n
+    append c [list ns_section ns/servers] \n
+    foreach {name module} $opt(-servers) {
+        append c [list ns_param $name $name] \n
+    }
+    foreach {name module} $opt(-servers) {
+        set port [freePort]
+        lappend ports $name $port
+        set pages [file join $work pages-$name]
+        file mkdir $pages
+        append c [list ns_section ns/server/$name] \n
+        append c [list ns_param pageroot $pages] \n
+        append c [list ns_param minthreads $opt(-threads)] \n
+        append c [list ns_param maxthreads $opt(-threads)] \n
+        append c [list ns_param connsperthread $opt(-recycle)] \n
+        append c [list ns_param maxconnections 256] \n
+        append c [list ns_section ns/server/$name/tcl] \n
+        if {$opt(-library) ne ""} {
+            append c [list ns_param library $opt(-library)] \n
+        } else {
+            append c [list ns_param library [file join $work tcl-$name]] \n
+            file mkdir [file join $work tcl-$name]
+        }
+        append c [list ns_section ns/server/$name/modules] \n
+        append c [list ns_param nssock nssock.so] \n
+        if {$module ne ""} {
+            append c [list ns_param jvhtml $module] \n
+        }
+        append c [list ns_section ns/server/$name/module/nssock] \n
+        append c [list ns_param address 127.0.0.1] \n
+        append c [list ns_param hostname 127.0.0.1] \n
+        append c [list ns_param port $port] \n
+        append c [list ns_param maxinput [expr {200 * 1024 * 1024}]] \n
+        append c [list ns_param maxupload [expr {200 * 1024 * 1024}]] \n
+        append c [list ns_param readahead [expr {200 * 1024 * 1024}]] \n
+        append c [list ns_param backlog 256] \n
+    }
+    set config [file join $work nsd.tcl]
+    set channel [open $config w]
+    puts -nonewline $channel $c
+    close $channel
+    return [dict create config $config log $log ports $ports]
+}
+
+# Starts nsd in the foreground with a configuration from configure and
+# waits until every virtual server answers. Returns a handle for stop.
+proc harness::start {prefix setup {timeout 30}} {
+    set command [list [file join $prefix bin nsd] -f -t [dict get $setup config]]
+    if {[exec id -u] == 0} {
+        lappend command -u nobody -g nogroup
+    }
+    # In the foreground both servers log to standard error.
+    set channel [open "|$command >>& [dict get $setup log]" w]
+    set handle [dict create channel $channel pid [pid $channel] setup $setup]
+    set deadline [expr {[clock milliseconds] + $timeout * 1000}]
+    foreach {name port} [dict get $setup ports] {
+        while {[catch {close [socket 127.0.0.1 $port]}]} {
+            if {[clock milliseconds] > $deadline || ![running $handle]} {
+                catch {exec kill -KILL {*}[pid $channel]}
+                error "$prefix/bin/nsd did not start listening on $port:\n[logText $setup]"
+            }
+            after 50
+            update
+        }
+    }
+    return $handle
+}
+
+# Whether the server's process is still there.
+proc harness::running {handle} {
+    set pid [lindex [dict get $handle pid] 0]
+    return [expr {![catch {exec kill -0 $pid}]}]
+}
+
+# The server's log as it stands.
+proc harness::logText {setup} {
+    if {![file exists [dict get $setup log]]} {
+        return ""
+    }
+    set channel [open [dict get $setup log]]
+    set text [read $channel]
+    close $channel
+    return $text
+}
+
+# Stops the server with SIGTERM and waits for it to end. Returns a dict:
+# status (exit code, or the signal's name), exited (1 when the server had
+# logged that it is exiting before it ended), crashedAfterExit (1 when it
+# then ended by a signal or with a failing status: the servers' own race at
+# shutdown, reported but not the module's fault), badLines (error, bug and
+# fatal lines of the log written before the exiting line).
+proc harness::stop {handle {timeout 60}} {
+    set channel [dict get $handle channel]
+    catch {exec kill -TERM {*}[dict get $handle pid]}
+    set status 0
+    set watchdog [after [expr {$timeout * 1000}] \
+        [list catch [list exec kill -KILL {*}[dict get $handle pid]]]]
+    if {[catch {close $channel} message options]} {
+        set code [dict get $options -errorcode]
+        switch -- [lindex $code 0] {
+            CHILDSTATUS {set status [lindex $code 2]}
+            CHILDKILLED {set status [lindex $code 2]}
+            default {set status 0}
+        }
+    }
+    after cancel $watchdog
+    return [inspectLog [dict get $handle setup] $status]
+}
+
+# Splits the log at the exiting line; see stop.
+proc harness::inspectLog {setup status} {
+    variable badLine
+    variable exitingLine
+    set exited 0
+    set bad {}
+    set after {}
+    foreach line [split [logText $setup] \n] {
+        if {!$exited && [regexp $exitingLine $line]} {
+            set exited 1
+        }
+        if {[regexp $badLine $line]} {
+            if {$exited} {
+                lappend after $line
+            } else {
+                lappend bad $line
+            }
+        }
+    }
+    set crashed [expr {$exited && $status ne "0"}]
+    return [dict create status $status exited $exited crashedAfterExit $crashed \
+                badLines $bad linesAfterExit $after]
+}
+
+# Fails with the log's bad lines, or when the server died without logging
+# that it was exiting. Prints a line when it crashed after that point.
+proc harness::checkStopped {result} {
+    if {[llength [dict get $result badLines]]} {
+        error "the server logged:\n[join [dict get $result badLines] \n]"
+    }
+    if {![dict get $result exited]} {
+        error "the server ended with status [dict get $result status] before it logged that it was exiting"
+    }
+    if {[dict get $result crashedAfterExit]} {
+        puts "note: the server ended with [dict get $result status] after it logged that it was exiting (its own shutdown race)"
+    }
+}
+
+# Sends one request to 127.0.0.1:port and returns a dict: code, body and
+# headers (lower-case names). Options: -method, -body, -type, -timeout (s).
+proc harness::request {port path args} {
+    array set opt {-method GET -body {} -type text/plain -timeout 120}
+    array set opt $args
+    set url http://127.0.0.1:$port$path
+    set request [list -timeout [expr {$opt(-timeout) * 1000}] -method $opt(-method) -binary 1]
+    if {$opt(-method) eq "POST"} {
+        lappend request -query $opt(-body) -type $opt(-type)
+    }
+    set token [::http::geturl $url {*}$request]
+    set result [dict create code [::http::ncode $token] body [::http::data $token] \
+                    status [::http::status $token] headers {}]
+    foreach {name value} [::http::meta $token] {
+        dict set result headers [string tolower $name] $value
+    }
+    ::http::cleanup $token
+    if {[dict get $result status] ne "ok"} {
+        error "request to $url: [dict get $result status]"
+    }
+    return $result
+}
+
+# The body of a request that must answer 200.
+proc harness::get {port path args} {
+    set result [request $port $path {*}$args]
+    if {[dict get $result code] != 200} {
+        error "$path answered [dict get $result code]: [dict get $result body]"
+    }
+    return [dict get $result body]
+}

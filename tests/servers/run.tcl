@@ -1,0 +1,130 @@
+# run.tcl PREFIX MODULE WORK CHECK ?ARG ...? -- one check of the module
+# inside the real server installed in PREFIX (AOLserver or NaviServer),
+# loading the module file MODULE (a path, or a bare name found in the
+# server's bin folder); WORK is a scratch folder for the server's
+# configuration and log. Exits 0 when the check passes and the server's log
+# holds no error, bug or fatal line; a crash after the server has logged that
+# it is exiting is the server's own and only reported.
+#
+# Checks:
+#   script FILE   one tcltest file, run in a connection interpreter
+#   frame         three virtual servers, two with the module: which
+#                 interpreters of each have the commands
+#   installed     the module, already installed under the server's home,
+#                 loaded by the name given and working
+#   roundtrip     a 64 MiB request body through both codec commands
+#   oversized     a result too long for Tcl: the command's error, and the
+#                 server still serving
+
+set here [file dirname [file normalize [info script]]]
+source [file join $here harness.tcl]
+
+lassign $argv prefix module work check
+set prefix [file normalize $prefix]
+set work [file normalize $work]
+set args [lrange $argv 4 end]
+set library [file join $here library]
+
+# Runs body with the port of the first virtual server bound to port, then
+# stops the server and checks its log.
+proc withServer {prefix work servers body} {
+    global library
+    set setup [harness::configure $prefix [harness::workFolder $work] \
+                   -servers $servers -library $library]
+    set handle [harness::start $prefix $setup]
+    set failed [catch {uplevel 1 [list set setup $setup]; uplevel 1 $body} message options]
+    set stopped [harness::stop $handle]
+    if {$failed} {
+        return -options $options $message
+    }
+    harness::checkStopped $stopped
+}
+
+proc expect {what got expected} {
+    if {$got ne $expected} {
+        error "$what:\n  got      $got\n  expected $expected"
+    }
+}
+
+set probe [list {jv_attributes2set jv_quotehtml jv_unquotehtml} \
+               {&lt;&amp;&gt;&quot;&#39;} {<"'&} {a <1> {} b}]
+
+set failed [catch {switch -- $check {
+    script {
+        set file [file normalize [lindex $args 0]]
+        withServer $prefix $work [list s1 $module] {
+            set port [dict get $setup ports s1]
+            set out [file join [file dirname [dict get $setup log]] tcltest.out]
+            set query [::http::formatQuery file $file out $out]
+            set body [harness::get $port /jvtest/script?$query]
+            puts -nonewline $body
+            if {![regexp {\njvtest: ok\n$} \n$body]} {
+                error "[file tail $file] failed in [harness::get $port /jvtest/version]"
+            }
+            if {![regexp {Total\s+(\d+)\s+Passed\s+(\d+)\s+Skipped\s+(\d+)\s+Failed\s+0} $body -> total]
+                || $total == 0} {
+                error "no tcltest totals in the answer"
+            }
+            puts "[harness::get $port /jvtest/version]: $total tests of [file tail $file] passed"
+        }
+    }
+    frame {
+        withServer $prefix $work [list s1 $module s2 $module s3 {}] {
+            foreach server {s1 s2} {
+                set port [dict get $setup ports $server]
+                set contexts [harness::get $port /jvtest/contexts]
+                foreach {context got} $contexts {
+                    expect "$server, $context interpreter" $got $probe
+                }
+                puts "$server: the commands work in the [join [dict keys $contexts] {, }] interpreters"
+            }
+            set contexts [harness::get [dict get $setup ports s3] /jvtest/contexts]
+            foreach {context got} $contexts {
+                expect "s3 (without the module), $context interpreter" $got {{}}
+            }
+            puts "s3: no jv_ command in any of its interpreters"
+        }
+    }
+    installed {
+        withServer $prefix $work [list s1 $module] {
+            expect "the module loaded as $module" \
+                [harness::get [dict get $setup ports s1] /jvtest/probe] $probe
+            puts "[harness::get [dict get $setup ports s1] /jvtest/version]: $module loads and works"
+        }
+    }
+    roundtrip {
+        # Every byte value but NUL, in UTF-8, mostly plain text with the
+        # special bytes spread through it: 64 MiB in all.
+        set piece "Fish & 'Chips' <b class=\"x\">caf\u00e9 \u20ac \U0001F600</b>\t&amp;\n"
+        set text [string repeat $piece [expr {64 * 1024 * 1024 / [string length [encoding convertto utf-8 $piece]]}]]
+        set bytes [encoding convertto utf-8 $text]
+        withServer $prefix $work [list s1 $module] {
+            set answer [harness::request [dict get $setup ports s1] /jvtest/roundtrip \
+                            -method POST -body $bytes -type "text/plain; charset=utf-8"]
+            expect "status" [dict get $answer code] 200
+            if {[dict get $answer body] ne $bytes} {
+                error "the [string length $bytes] bytes came back as [string length [dict get $answer body]] other bytes"
+            }
+            expect "length of the escaped form" [dict get $answer headers x-quoted-length] \
+                [string length [string map {& &amp; < &lt; > &gt; \" &quot; ' &#39;} $text]]
+            puts "[string length $bytes] bytes round-trip through jv_quotehtml and jv_unquotehtml"
+        }
+    }
+    oversized {
+        withServer $prefix $work [list s1 $module] {
+            set port [dict get $setup ports s1]
+            expect "the oversized call" [harness::get $port /jvtest/oversized -timeout 300] \
+                [list 1 {jv_quotehtml: result would be longer than the longest string Tcl can hold (2147483646 bytes)} {&lt;ok&gt;}]
+            expect "a request after it" [harness::get $port /jvtest/probe] $probe
+            puts "the oversized call fails with the module's error; the server goes on serving"
+        }
+    }
+    default {
+        puts stderr "run.tcl: unknown check '$check'"
+        exit 2
+    }
+}} message]
+if {$failed} {
+    puts stderr "FAILED: $message"
+    exit 1
+}
