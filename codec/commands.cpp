@@ -4,7 +4,7 @@
  *	The string commands jv_quotehtml and jv_unquotehtml.
  */
 
-#include <string>
+#include <cstdio>
 #include <string_view>
 
 #include "codec/codec.h"
@@ -13,10 +13,11 @@
 namespace jvhtml {
 
 void SetResultTooLongError(Tcl_Interp *interp, const char *command) {
-    const std::string limit = std::to_string(kMaxStringLength);
+    char limit[TCL_INTEGER_SPACE];
+    std::snprintf(limit, sizeof limit, "%zu", kMaxStringLength);
     Tcl_AppendResult(interp, command,
                      ": result would be longer than the longest string Tcl can hold (",
-                     limit.c_str(), " bytes)", static_cast<char *>(nullptr));
+                     limit, " bytes)", static_cast<char *>(nullptr));
 }
 
 /*

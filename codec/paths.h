@@ -69,8 +69,21 @@ inline constexpr std::size_t kEscapeSlack = sizeof Escape::text;
 
 enum class CodecPath { kScalar, kSse2, kAvx2 };
 
-/* The paths this build has and this processor can run, slowest first. */
-std::vector<CodecPath> AvailablePaths();
+/*
+ * The paths this build has and this processor can run, slowest first. For
+ * the tests and fuzz targets: defined here so that only they compile it,
+ * and the module brings no C++ library code for a vector into the server.
+ */
+inline std::vector<CodecPath> AvailablePaths() {
+    std::vector<CodecPath> paths{CodecPath::kScalar};
+#if JVHTML_HAVE_X86_PATHS
+    paths.push_back(CodecPath::kSse2);
+    if (__builtin_cpu_supports("avx2")) {
+        paths.push_back(CodecPath::kAvx2);
+    }
+#endif
+    return paths;
+}
 
 /* The fastest path this processor can run. */
 CodecPath BestPath();

@@ -94,7 +94,7 @@ bool QuoteVector(CopyCleanProc *copyClean, EscapedLengthProc *escapedLength,
         SetLength(ds, oldLength + text.size());
         return true;
     }
-    const std::string_view rest = text.substr(clean);
+    const std::string_view rest(text.data() + clean, text.size() - clean);
     const std::size_t resultLength =
         clean + escapedLength(rest.data(), rest.size(), keepDouble, keepSingle);
     if (resultLength > room) {
