@@ -14,7 +14,8 @@ JOBS         ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
 BUILD_PACKAGES := g++ make cmake tcl8.6-dev binutils
-TEST_PACKAGES  := $(BUILD_PACKAGES) libgtest-dev googletest valgrind
+PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
+TEST_PACKAGES  := $(PACKAGE_PACKAGES) libgtest-dev googletest valgrind lintian man-db
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang-14 libclang-rt-14-dev
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev gnuplot-nox
 
@@ -72,11 +73,13 @@ install:
 	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target jvhtml
 	cmake --install $(INSTALL_BUILD) --prefix $(PREFIX)
 
-# jvhtml_VERSION_ARCH.deb, with the module in /usr/lib/jvhtml.
+# jvhtml_VERSION_ARCH.deb, with the module in /usr/lib/MULTIARCH/jvhtml;
+# dpkg-shlibdeps (dpkg-dev; CPack finds the ELF files with file) computes
+# Depends:, and test-package runs lintian on the package.
 package:
-	@tools/ensure-packages $(BUILD_PACKAGES) dpkg-dev
+	@tools/ensure-packages $(PACKAGE_PACKAGES)
 	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-	    -DJVHTML_MODULE_DIR=lib/jvhtml -DBUILD_TESTING=OFF $(CMAKE_ARGS)
+	    -DJVHTML_DEBIAN_PACKAGE=ON -DBUILD_TESTING=OFF $(CMAKE_ARGS)
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 
