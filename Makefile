@@ -66,12 +66,17 @@ test-tsan:
 	$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The module and its manual page into PREFIX/bin and PREFIX/share/man/mann,
-# built on their own: installing needs neither the tests nor the host.
+# built on their own: installing needs neither the tests nor the host. As
+# the servers' own modules do, AOLSERVER=DIR or NAVISERVER=DIR names the
+# server's directory as the prefix, so the module lands in DIR/bin.
+INSTALL_PREFIX = $(or $(AOLSERVER),$(NAVISERVER),$(PREFIX))
 install:
+	@if [ -n "$(AOLSERVER)" ] && [ -n "$(NAVISERVER)" ]; then \
+	    echo "make install: give AOLSERVER or NAVISERVER, not both" >&2; exit 2; fi
 	@tools/ensure-packages $(BUILD_PACKAGES)
 	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $(CMAKE_ARGS)
 	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target jvhtml
-	cmake --install $(INSTALL_BUILD) --prefix $(PREFIX)
+	cmake --install $(INSTALL_BUILD) --prefix $(INSTALL_PREFIX)
 
 # jvhtml_VERSION_ARCH.deb, with the module in /usr/lib/MULTIARCH/jvhtml;
 # dpkg-shlibdeps (dpkg-dev; CPack finds the ELF files with file) computes
