@@ -18,6 +18,12 @@ PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
 TEST_PACKAGES  := $(PACKAGE_PACKAGES) libgtest-dev googletest valgrind lintian man-db
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang-14 libclang-rt-14-dev
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev gnuplot-nox
+FORMAT_PACKAGES := clang-format-14
+TEST_PACKAGES  += $(FORMAT_PACKAGES)
+
+# Every C++ file of the tree but the build folders.
+CXX_FILES = $(shell find . \( -path './build*' -o -path ./.git \) -prune -o \
+                \( -name '*.cpp' -o -name '*.h' \) -print | sort)
 
 # Sanitizer reports end the test that caused them.
 export ASAN_OPTIONS  := abort_on_error=1:detect_leaks=1
@@ -25,7 +31,7 @@ export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp"
 
 .PHONY: all build demo test test-plain test-asan test-tsan test-portable test-package install \
-        package fuzz \
+        package fuzz format check-format \
         bench clean
 
 all: build
@@ -38,11 +44,21 @@ build:
 demo: build
 	$(BUILD)/jvhost $(BUILD)/jvhtml.so examples/demo.tcl
 
-# Every test in the plain build (with valgrind and the large inputs), the
-# Debian package, the build with the scalar paths alone, and every test
-# again with AddressSanitizer and UndefinedBehaviorSanitizer, then with
-# ThreadSanitizer.
-test: test-plain test-package test-portable test-asan test-tsan
+# The C++ style, every test in the plain build (with valgrind and the large
+# inputs), the Debian package, the build with the scalar paths alone, and
+# every test again with AddressSanitizer and UndefinedBehaviorSanitizer,
+# then with ThreadSanitizer.
+test: check-format test-plain test-package test-portable test-asan test-tsan
+
+# .clang-format's style: format rewrites the C++ files in it, check-format
+# fails, naming the lines, when any file is not in it.
+format:
+	@tools/ensure-packages $(FORMAT_PACKAGES)
+	clang-format-14 -i $(CXX_FILES)
+
+check-format:
+	@tools/ensure-packages $(FORMAT_PACKAGES)
+	clang-format-14 --dry-run --Werror $(CXX_FILES)
 
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
