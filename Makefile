@@ -15,11 +15,11 @@ FUZZ_SECONDS ?= 60
 
 BUILD_PACKAGES := g++ make cmake tcl8.6-dev binutils
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
-TEST_PACKAGES  := $(PACKAGE_PACKAGES) libgtest-dev googletest valgrind lintian man-db
+FORMAT_PACKAGES := clang-format-14
+TEST_PACKAGES  := $(PACKAGE_PACKAGES) $(FORMAT_PACKAGES) libgtest-dev googletest valgrind \
+                  lintian man-db
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang-14 libclang-rt-14-dev
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev gnuplot-nox
-FORMAT_PACKAGES := clang-format-14
-TEST_PACKAGES  += $(FORMAT_PACKAGES)
 
 # Every C++ file of the tree but the build folders.
 CXX_FILES = $(shell find . \( -path './build*' -o -path ./.git \) -prune -o \

@@ -15,13 +15,13 @@ unset MAKEFLAGS MFLAGS MAKELEVEL AOLSERVER NAVISERVER PREFIX
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 unused=$scratch/unused
-install() {
+make_install() {
   make -C "$source" install INSTALL_BUILD="$build" JOBS=4 PREFIX="$unused" "$@" > "$scratch/log" 2>&1
 }
 
 for variable in PREFIX AOLSERVER NAVISERVER; do
   dir=$scratch/$variable
-  if ! install "$variable=$dir"; then
+  if ! make_install "$variable=$dir"; then
     fail "make install $variable=$dir"; cat "$scratch/log"; continue
   fi
   files=$(cd "$dir" && find . -type f | sort | tr '\n' ' ')
@@ -31,7 +31,7 @@ for variable in PREFIX AOLSERVER NAVISERVER; do
   [ "$out" = "&lt;ok&gt;" ] || fail "the module installed with $variable printed: $out"
 done
 
-if install AOLSERVER="$scratch/both" NAVISERVER="$scratch/both"; then
+if make_install AOLSERVER="$scratch/both" NAVISERVER="$scratch/both"; then
   fail "make install with AOLSERVER and NAVISERVER succeeded"
 fi
 grep -q "give AOLSERVER or NAVISERVER, not both" "$scratch/log" ||
