@@ -25,9 +25,16 @@ REQUIRE_SERVERS ?= 0
 SERVER_ARGS = $$(cat $(SERVERS_BUILD)/cmake-args)
 
 BUILD_PACKAGES := g++ make cmake tcl8.6-dev binutils
-TEST_PACKAGES  := $(BUILD_PACKAGES) libgtest-dev googletest valgrind
+PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
+FORMAT_PACKAGES := clang-format-14
+TEST_PACKAGES  := $(PACKAGE_PACKAGES) $(FORMAT_PACKAGES) libgtest-dev googletest valgrind \
+                  lintian man-db
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang-14 libclang-rt-14-dev
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev gnuplot-nox
+
+# Every C++ file of the tree but the build folders.
+CXX_FILES = $(shell find . \( -path './build*' -o -path ./.git \) -prune -o \
+                \( -name '*.cpp' -o -name '*.h' \) -print | sort)
 
 # Sanitizer reports end the test that caused them.
 export ASAN_OPTIONS  := abort_on_error=1:detect_leaks=1
@@ -35,8 +42,7 @@ export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp"
 
 .PHONY: all build servers demo test test-plain test-servers test-asan test-tsan test-portable \
-        test-package install \
-        package fuzz \
+        test-package install package fuzz format check-format \
         bench clean
 
 all: build
@@ -53,11 +59,21 @@ servers:
 demo: build
 	$(BUILD)/jvhost $(BUILD)/jvhtml.so examples/demo.tcl
 
-# Every test in the plain build (with valgrind and the large inputs), the
-# Debian package, the build with the scalar paths alone, and every test
-# again with AddressSanitizer and UndefinedBehaviorSanitizer, then with
-# ThreadSanitizer.
-test: test-plain test-package test-portable test-asan test-tsan
+# The C++ style, every test in the plain build (with valgrind and the large
+# inputs), the Debian package, the build with the scalar paths alone, and
+# every test again with AddressSanitizer and UndefinedBehaviorSanitizer,
+# then with ThreadSanitizer.
+test: check-format test-plain test-package test-portable test-asan test-tsan
+
+# .clang-format's style: format rewrites the C++ files in it, check-format
+# fails, naming the lines, when any file is not in it.
+format:
+	@tools/ensure-packages $(FORMAT_PACKAGES)
+	clang-format-14 -i $(CXX_FILES)
+
+check-format:
+	@tools/ensure-packages $(FORMAT_PACKAGES)
+	clang-format-14 --dry-run --Werror $(CXX_FILES)
 
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -85,18 +101,25 @@ test-tsan:
 	$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The module and its manual page into PREFIX/bin and PREFIX/share/man/mann,
-# built on their own: installing needs neither the tests nor the host.
+# built on their own: installing needs neither the tests nor the host. As
+# the servers' own modules do, AOLSERVER=DIR or NAVISERVER=DIR names the
+# server's directory as the prefix, so the module lands in DIR/bin.
+INSTALL_PREFIX = $(or $(AOLSERVER),$(NAVISERVER),$(PREFIX))
 install:
+	@if [ -n "$(AOLSERVER)" ] && [ -n "$(NAVISERVER)" ]; then \
+	    echo "make install: give AOLSERVER or NAVISERVER, not both" >&2; exit 2; fi
 	@tools/ensure-packages $(BUILD_PACKAGES)
 	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $(CMAKE_ARGS)
 	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target jvhtml
-	cmake --install $(INSTALL_BUILD) --prefix $(PREFIX)
+	cmake --install $(INSTALL_BUILD) --prefix $(INSTALL_PREFIX)
 
-# jvhtml_VERSION_ARCH.deb, with the module in /usr/lib/jvhtml.
+# jvhtml_VERSION_ARCH.deb, with the module in /usr/lib/MULTIARCH/jvhtml;
+# dpkg-shlibdeps (dpkg-dev; CPack finds the ELF files with file) computes
+# Depends:, and test-package runs lintian on the package.
 package:
-	@tools/ensure-packages $(BUILD_PACKAGES) dpkg-dev
+	@tools/ensure-packages $(PACKAGE_PACKAGES)
 	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-	    -DJVHTML_MODULE_DIR=lib/jvhtml -DBUILD_TESTING=OFF $(CMAKE_ARGS)
+	    -DJVHTML_DEBIAN_PACKAGE=ON -DBUILD_TESTING=OFF $(CMAKE_ARGS)
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 

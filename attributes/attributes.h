@@ -32,8 +32,7 @@ namespace jvhtml {
  * place with NUL bytes; every byte from text to end, both included, is as
  * it was when the routine returns.
  */
-void ParseAttributes(char *text, char *end, Ns_Set *set, bool minimize,
-                     bool unquote);
+void ParseAttributes(char *text, char *end, Ns_Set *set, bool minimize, bool unquote);
 
 /* The procedure of the command jv_attributes2set. */
 int Attributes2SetObjCmd(ClientData clientData, Tcl_Interp *interp, int objc,

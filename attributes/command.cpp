@@ -13,8 +13,8 @@ namespace jvhtml {
 namespace {
 
 void SetBadOptionError(Tcl_Interp *interp, const char *word, const char *choices) {
-    Tcl_AppendStringsToObj(Tcl_GetObjResult(interp), "bad option \"", word,
-                           "\": must be ", choices, static_cast<char *>(nullptr));
+    Tcl_AppendStringsToObj(Tcl_GetObjResult(interp), "bad option \"", word, "\": must be ", choices,
+                           static_cast<char *>(nullptr));
 }
 
 } // namespace
@@ -28,8 +28,7 @@ void SetBadOptionError(Tcl_Interp *interp, const char *word, const char *choices
  * decodes the values. Any other option word, or a wrong word count, is an
  * error, and then no set is created.
  */
-int Attributes2SetObjCmd(ClientData, Tcl_Interp *interp, int objc,
-                         Tcl_Obj *const objv[]) {
+int Attributes2SetObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     if (objc < 2 || objc > 4) {
         Tcl_WrongNumArgs(interp, 1, objv, "?-minimize? ?-unquote?");
         return TCL_ERROR;

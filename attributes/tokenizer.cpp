@@ -69,8 +69,7 @@ char *QuotedTokenEnd(char *p, char *end) {
 
 } // namespace
 
-void ParseAttributes(char *text, char *end, Ns_Set *set, bool minimize,
-                     bool unquote) {
+void ParseAttributes(char *text, char *end, Ns_Set *set, bool minimize, bool unquote) {
     ScopedDString unquotedValue;
     char *p = text;
     while (p < end) {

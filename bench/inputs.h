@@ -44,8 +44,10 @@ inline std::string QuoteInput(Kind kind, std::size_t size) {
     Random random{size * 31 + static_cast<unsigned>(kind)};
     std::string text(size, ' ');
     for (char &c : text) {
-        const bool special = kind == Kind::kSpecial || (kind == Kind::kPage && random.Next() % 20 == 0);
-        c = special ? kSpecial[random.Next() % 5] : kWordBytes[random.Next() % (sizeof kWordBytes - 1)];
+        const bool special = kind == Kind::kSpecial ||
+                             (kind == Kind::kPage && random.Next() % 20 == 0);
+        c = special ? kSpecial[random.Next() % 5]
+                    : kWordBytes[random.Next() % (sizeof kWordBytes - 1)];
     }
     return text;
 }
@@ -62,7 +64,8 @@ inline std::string UnquoteInput(Kind kind, std::size_t size) {
     std::string text;
     text.reserve(size + 8);
     while (text.size() < size) {
-        const bool special = kind == Kind::kSpecial || (kind == Kind::kPage && random.Next() % 20 == 0);
+        const bool special = kind == Kind::kSpecial ||
+                             (kind == Kind::kPage && random.Next() % 20 == 0);
         if (special) {
             text += kSequences[random.Next() % 6];
         } else {
@@ -79,8 +82,8 @@ inline std::string UnquoteInput(Kind kind, std::size_t size) {
  * quotes, '=' and blanks.
  */
 inline std::string AttributeInput(Kind kind, std::size_t size) {
-    static const char *const kNames[] = {"href", "class", "id", "title", "target", "nowrap",
-                                         "style", "data-x", "alt", "width"};
+    static const char *const kNames[] = {"href",   "class", "id",     "title", "target",
+                                         "nowrap", "style", "data-x", "alt",   "width"};
     Random random{size * 13 + static_cast<unsigned>(kind)};
     std::string text;
     text.reserve(size + 64);

@@ -79,9 +79,8 @@ void QuoteHtmlReference(benchmark::State &state) {
 }
 
 void UnquoteHtml(benchmark::State &state) {
-    RunCodec(state, bench::UnquoteInput, [](Tcl_DString *ds, const std::string &text) {
-        jvhtml::UnquoteHtml(ds, text);
-    });
+    RunCodec(state, bench::UnquoteInput,
+             [](Tcl_DString *ds, const std::string &text) { jvhtml::UnquoteHtml(ds, text); });
 }
 
 void UnquoteHtmlReference(benchmark::State &state) {

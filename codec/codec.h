@@ -41,8 +41,7 @@ inline constexpr std::size_t kMaxStringLength = INT_MAX - 1;
  * Returns false, leaving ds unchanged, when the result would make ds longer
  * than kMaxStringLength.
  */
-bool QuoteHtml(Tcl_DString *ds, std::string_view text, bool keepDouble,
-               bool keepSingle);
+bool QuoteHtml(Tcl_DString *ds, std::string_view text, bool keepDouble, bool keepSingle);
 
 /*
  * Appends text to ds with each of the six entity sequences replaced by its
@@ -57,10 +56,8 @@ bool QuoteHtml(Tcl_DString *ds, std::string_view text, bool keepDouble,
 bool UnquoteHtml(Tcl_DString *ds, std::string_view text);
 
 /* The procedures of the commands jv_quotehtml and jv_unquotehtml. */
-int QuoteHtmlCmd(ClientData clientData, Tcl_Interp *interp, int argc,
-                 const char *argv[]);
-int UnquoteHtmlCmd(ClientData clientData, Tcl_Interp *interp, int argc,
-                   const char *argv[]);
+int QuoteHtmlCmd(ClientData clientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int UnquoteHtmlCmd(ClientData clientData, Tcl_Interp *interp, int argc, const char *argv[]);
 
 /*
  * Leaves in the interpreter's result the error for a result that a Tcl

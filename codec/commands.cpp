@@ -4,7 +4,7 @@
  *	The string commands jv_quotehtml and jv_unquotehtml.
  */
 
-#include <string>
+#include <cstdio>
 #include <string_view>
 
 #include "codec/codec.h"
@@ -13,10 +13,11 @@
 namespace jvhtml {
 
 void SetResultTooLongError(Tcl_Interp *interp, const char *command) {
-    const std::string limit = std::to_string(kMaxStringLength);
+    char limit[TCL_INTEGER_SPACE];
+    std::snprintf(limit, sizeof limit, "%zu", kMaxStringLength);
     Tcl_AppendResult(interp, command,
-                     ": result would be longer than the longest string Tcl can hold (",
-                     limit.c_str(), " bytes)", static_cast<char *>(nullptr));
+                     ": result would be longer than the longest string Tcl can hold (", limit,
+                     " bytes)", static_cast<char *>(nullptr));
 }
 
 /*
@@ -61,8 +62,8 @@ int QuoteHtmlCmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
  */
 int UnquoteHtmlCmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
     if (argc != 2) {
-        Tcl_AppendResult(interp, "wrong # args:  should be \"", argv[0],
-                         " string\"", static_cast<char *>(nullptr));
+        Tcl_AppendResult(interp, "wrong # args:  should be \"", argv[0], " string\"",
+                         static_cast<char *>(nullptr));
         return TCL_ERROR;
     }
     ScopedDString ds;

@@ -41,8 +41,7 @@ inline constexpr std::size_t kLongestEntity = 6;
  * that is written as itself. keepDouble and keepSingle leave the two quote
  * characters as they are.
  */
-constexpr std::string_view EscapeSequence(unsigned char byte, bool keepDouble,
-                                          bool keepSingle) {
+constexpr std::string_view EscapeSequence(unsigned char byte, bool keepDouble, bool keepSingle) {
     if ((byte == '"' && keepDouble) || (byte == '\'' && keepSingle)) {
         return {};
     }

@@ -8,17 +8,6 @@
 
 namespace jvhtml {
 
-std::vector<CodecPath> AvailablePaths() {
-    std::vector<CodecPath> paths{CodecPath::kScalar};
-#if JVHTML_HAVE_X86_PATHS
-    paths.push_back(CodecPath::kSse2);
-    if (__builtin_cpu_supports("avx2")) {
-        paths.push_back(CodecPath::kAvx2);
-    }
-#endif
-    return paths;
-}
-
 /*
  * Asked on every call rather than remembered: the answer is a read of the
  * processor description the runtime filled in at load time, and the module

@@ -38,8 +38,8 @@ using EscapeTable = std::array<Escape, 256>;
 constexpr EscapeTable MakeEscapeTable(bool keepDouble, bool keepSingle) {
     EscapeTable table{};
     for (unsigned byte = 0; byte < 256; ++byte) {
-        const std::string_view sequence =
-            EscapeSequence(static_cast<unsigned char>(byte), keepDouble, keepSingle);
+        const std::string_view sequence = EscapeSequence(static_cast<unsigned char>(byte),
+                                                         keepDouble, keepSingle);
         table[byte].length = static_cast<std::uint8_t>(sequence.size());
         for (std::size_t i = 0; i < sequence.size(); ++i) {
             table[byte].text[i] = sequence[i];
@@ -69,15 +69,28 @@ inline constexpr std::size_t kEscapeSlack = sizeof Escape::text;
 
 enum class CodecPath { kScalar, kSse2, kAvx2 };
 
-/* The paths this build has and this processor can run, slowest first. */
-std::vector<CodecPath> AvailablePaths();
+/*
+ * The paths this build has and this processor can run, slowest first. For
+ * the tests and fuzz targets: defined here so that only they compile it,
+ * and the module brings no C++ library code for a vector into the server.
+ */
+inline std::vector<CodecPath> AvailablePaths() {
+    std::vector<CodecPath> paths{CodecPath::kScalar};
+#if JVHTML_HAVE_X86_PATHS
+    paths.push_back(CodecPath::kSse2);
+    if (__builtin_cpu_supports("avx2")) {
+        paths.push_back(CodecPath::kAvx2);
+    }
+#endif
+    return paths;
+}
 
 /* The fastest path this processor can run. */
 CodecPath BestPath();
 
 /* QuoteHtml and UnquoteHtml on a given path, which must be available. */
-bool QuoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text,
-                 bool keepDouble, bool keepSingle);
+bool QuoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text, bool keepDouble,
+                 bool keepSingle);
 bool UnquoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text);
 
 /*
@@ -94,14 +107,12 @@ void WriteEscapedScalar(char *out, const char *text, std::size_t size, bool keep
 #if JVHTML_HAVE_X86_PATHS
 std::size_t CopyCleanSse2(char *out, const char *text, std::size_t size, bool keepDouble,
                           bool keepSingle);
-std::size_t EscapedLengthSse2(const char *text, std::size_t size, bool keepDouble,
-                              bool keepSingle);
+std::size_t EscapedLengthSse2(const char *text, std::size_t size, bool keepDouble, bool keepSingle);
 void WriteEscapedSse2(char *out, const char *text, std::size_t size, bool keepDouble,
                       bool keepSingle);
 std::size_t CopyCleanAvx2(char *out, const char *text, std::size_t size, bool keepDouble,
                           bool keepSingle);
-std::size_t EscapedLengthAvx2(const char *text, std::size_t size, bool keepDouble,
-                              bool keepSingle);
+std::size_t EscapedLengthAvx2(const char *text, std::size_t size, bool keepDouble, bool keepSingle);
 void WriteEscapedAvx2(char *out, const char *text, std::size_t size, bool keepDouble,
                       bool keepSingle);
 

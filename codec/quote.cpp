@@ -60,8 +60,8 @@ void SetLength(Tcl_DString *ds, std::size_t length) {
  * is written and the destination grows exactly once.
  */
 bool QuoteScalar(Tcl_DString *ds, std::string_view text, bool keepDouble, bool keepSingle) {
-    const std::size_t resultLength =
-        EscapedLengthScalar(text.data(), text.size(), keepDouble, keepSingle);
+    const std::size_t resultLength = EscapedLengthScalar(text.data(), text.size(), keepDouble,
+                                                         keepSingle);
     const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
     if (resultLength > kMaxStringLength - oldLength) {
         return false;
@@ -88,15 +88,15 @@ bool QuoteVector(CopyCleanProc *copyClean, EscapedLengthProc *escapedLength,
         return QuoteScalar(ds, text, keepDouble, keepSingle);
     }
     SetLength(ds, oldLength + text.size() + kEscapeSlack);
-    const std::size_t clean = copyClean(Tcl_DStringValue(ds) + oldLength, text.data(),
-                                        text.size(), keepDouble, keepSingle);
+    const std::size_t clean = copyClean(Tcl_DStringValue(ds) + oldLength, text.data(), text.size(),
+                                        keepDouble, keepSingle);
     if (clean == text.size()) {
         SetLength(ds, oldLength + text.size());
         return true;
     }
-    const std::string_view rest = text.substr(clean);
-    const std::size_t resultLength =
-        clean + escapedLength(rest.data(), rest.size(), keepDouble, keepSingle);
+    const std::string_view rest(text.data() + clean, text.size() - clean);
+    const std::size_t resultLength = clean + escapedLength(rest.data(), rest.size(), keepDouble,
+                                                           keepSingle);
     if (resultLength > room) {
         SetLength(ds, oldLength);
         return false;
@@ -122,14 +122,13 @@ bool QuoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text, bool ke
     switch (path) {
 #if JVHTML_HAVE_X86_PATHS
     case CodecPath::kSse2:
-        return QuoteVector(CopyCleanSse2, EscapedLengthSse2, WriteEscapedSse2, ds, text,
-                           keepDouble, keepSingle);
+        return QuoteVector(CopyCleanSse2, EscapedLengthSse2, WriteEscapedSse2, ds, text, keepDouble,
+                           keepSingle);
     case CodecPath::kAvx2:
-        return QuoteVector(CopyCleanAvx2, EscapedLengthAvx2, WriteEscapedAvx2, ds, text,
-                           keepDouble, keepSingle);
+        return QuoteVector(CopyCleanAvx2, EscapedLengthAvx2, WriteEscapedAvx2, ds, text, keepDouble,
+                           keepSingle);
 #endif
-    default:
-        return QuoteScalar(ds, text, keepDouble, keepSingle);
+    default: return QuoteScalar(ds, text, keepDouble, keepSingle);
     }
 }
 

@@ -26,9 +26,7 @@ namespace jvhtml {
 namespace {
 
 /* Bytes added by escaping a special byte, as the tables say. */
-consteval std::size_t ExtraFor(unsigned char byte) {
-    return kEscapeTables[0][byte].length - 1u;
-}
+consteval std::size_t ExtraFor(unsigned char byte) { return kEscapeTables[0][byte].length - 1u; }
 
 /*
  * The escape tables as plain pointers, taken at compile time, so that not
@@ -106,8 +104,7 @@ std::size_t CopyClean(char *out, const char *text, std::size_t size, bool keepDo
  * up before they can overflow, and weighs the counts at the end.
  */
 template <class V>
-std::size_t EscapedLength(const char *text, std::size_t size, bool keepDouble,
-                          bool keepSingle) {
+std::size_t EscapedLength(const char *text, std::size_t size, bool keepDouble, bool keepSingle) {
     using Vec = typename V::Vec;
     constexpr std::size_t kWidth = V::kWidth;
     const SpecialBytes<V> special(keepDouble, keepSingle);
@@ -150,8 +147,7 @@ std::size_t EscapedLength(const char *text, std::size_t size, bool keepDouble,
  * destination's slack.
  */
 template <class V>
-void WriteEscaped(char *out, const char *text, std::size_t size, bool keepDouble,
-                  bool keepSingle) {
+void WriteEscaped(char *out, const char *text, std::size_t size, bool keepDouble, bool keepSingle) {
     constexpr std::ptrdiff_t kWidth = V::kWidth;
     constexpr std::ptrdiff_t kChunk = 64;
     static_assert(kChunk % kWidth == 0);
@@ -331,21 +327,21 @@ std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) 
  * Defines, inside namespace jvhtml, the entry points that paths.h declares
  * for one path: the loops above for the traits V, named with V's name.
  */
-#define JVHTML_VECTOR_PATH(V)                                                              \
+#define JVHTML_VECTOR_PATH(V)                                                                \
     std::size_t CopyClean##V(char *out, const char *text, std::size_t size, bool keepDouble, \
-                             bool keepSingle) {                                            \
-        return CopyClean<V>(out, text, size, keepDouble, keepSingle);                     \
-    }                                                                                      \
-    std::size_t EscapedLength##V(const char *text, std::size_t size, bool keepDouble,       \
-                                 bool keepSingle) {                                        \
-        return EscapedLength<V>(text, size, keepDouble, keepSingle);                      \
-    }                                                                                      \
-    void WriteEscaped##V(char *out, const char *text, std::size_t size, bool keepDouble,    \
-                         bool keepSingle) {                                                \
-        WriteEscaped<V>(out, text, size, keepDouble, keepSingle);                         \
-    }                                                                                      \
-    std::size_t DecodeChunks##V(char **out, const char *text, std::size_t size) {           \
-        return DecodeChunks<V>(out, text, size);                                          \
+                             bool keepSingle) {                                              \
+        return CopyClean<V>(out, text, size, keepDouble, keepSingle);                        \
+    }                                                                                        \
+    std::size_t EscapedLength##V(const char *text, std::size_t size, bool keepDouble,        \
+                                 bool keepSingle) {                                          \
+        return EscapedLength<V>(text, size, keepDouble, keepSingle);                         \
+    }                                                                                        \
+    void WriteEscaped##V(char *out, const char *text, std::size_t size, bool keepDouble,     \
+                         bool keepSingle) {                                                  \
+        WriteEscaped<V>(out, text, size, keepDouble, keepSingle);                            \
+    }                                                                                        \
+    std::size_t DecodeChunks##V(char **out, const char *text, std::size_t size) {            \
+        return DecodeChunks<V>(out, text, size);                                             \
     }
 
 #endif /* JVHTML_CODEC_VECTOR_LOOPS_H */

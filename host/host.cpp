@@ -125,8 +125,8 @@ bool CreateServer(const std::string &server) {
     return true;
 }
 
-bool LoadModule(const std::string &server, const std::string &path,
-                const std::string &moduleName, std::string *error) {
+bool LoadModule(const std::string &server, const std::string &path, const std::string &moduleName,
+                std::string *error) {
     Registry &registry = TheRegistry();
     {
         std::lock_guard<std::mutex> guard(registry.lock);

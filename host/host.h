@@ -30,8 +30,8 @@ bool CreateServer(const std::string &server);
  * cannot be loaded, lacks an entry name, has another version or its
  * initialisation fails. A file may be loaded into several servers.
  */
-bool LoadModule(const std::string &server, const std::string &path,
-                const std::string &moduleName, std::string *error);
+bool LoadModule(const std::string &server, const std::string &path, const std::string &moduleName,
+                std::string *error);
 
 /* The version word of the module file loaded from path; 0 if none was. */
 int ModuleVersion(const std::string &path);

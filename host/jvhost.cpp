@@ -43,8 +43,7 @@ void SetScriptArguments(Tcl_Interp *interp, const char *argv0,
     Tcl_SetVar2Ex(interp, "argv", nullptr, list, TCL_GLOBAL_ONLY);
     Tcl_SetVar2Ex(interp, "argc", nullptr, Tcl_NewIntObj(static_cast<int>(args.size())),
                   TCL_GLOBAL_ONLY);
-    Tcl_SetVar2Ex(interp, "tcl_interactive", nullptr, Tcl_NewIntObj(interactive),
-                  TCL_GLOBAL_ONLY);
+    Tcl_SetVar2Ex(interp, "tcl_interactive", nullptr, Tcl_NewIntObj(interactive), TCL_GLOBAL_ONLY);
 }
 
 /* Prints the error of a failed script with its stack, as tclsh does. */
@@ -113,8 +112,7 @@ int main(int argc, char *argv[]) {
             return 2;
         }
         if (!jvhost::LoadModule(server, modulePath, ModuleName(modulePath), &error)) {
-            std::fprintf(stderr, "jvhost: cannot load %s: %s\n", modulePath.c_str(),
-                         error.c_str());
+            std::fprintf(stderr, "jvhost: cannot load %s: %s\n", modulePath.c_str(), error.c_str());
             return 2;
         }
     }

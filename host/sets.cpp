@@ -94,8 +94,7 @@ bool FindSet(Tcl_Interp *interp, SetTable *table, Tcl_Obj *handle, unsigned long
 }
 
 /* Reads a field index of set; false with an error left when out of range. */
-bool GetFieldIndex(Tcl_Interp *interp, const Ns_Set *set, Tcl_Obj *indexObj,
-                   std::size_t *index) {
+bool GetFieldIndex(Tcl_Interp *interp, const Ns_Set *set, Tcl_Obj *indexObj, std::size_t *index) {
     int value;
     if (Tcl_GetIntFromObj(interp, indexObj, &value) != TCL_OK) {
         return false;
@@ -130,17 +129,16 @@ long FindKey(const Ns_Set *set, const char *key) {
  * interpreter.
  */
 int NsSetObjCmd(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-    static const char *const options[] = {"array", "cleanup", "create", "find", "free", "get",
+    static const char *const options[] = {"array", "cleanup", "create", "find", "free",  "get",
                                           "key",   "name",    "put",    "size", "value", nullptr};
     enum Option { kArray, kCleanup, kCreate, kFind, kFree, kGet, kKey, kName, kPut, kSize, kValue };
     /* Words after the option, and their usage text. */
     static const struct {
         int words;
         const char *usage;
-    } forms[] = {{1, "setId"},      {0, ""},           {-1, "?name?"},
-                 {2, "setId key"},  {1, "setId"},      {2, "setId key"},
-                 {2, "setId index"}, {1, "setId"},     {3, "setId key value"},
-                 {1, "setId"},      {2, "setId index"}};
+    } forms[] = {{1, "setId"},           {0, ""},          {-1, "?name?"},     {2, "setId key"},
+                 {1, "setId"},           {2, "setId key"}, {2, "setId index"}, {1, "setId"},
+                 {3, "setId key value"}, {1, "setId"},     {2, "setId index"}};
 
     auto *table = static_cast<SetTable *>(clientData);
     if (objc < 2) {
@@ -213,15 +211,14 @@ int NsSetObjCmd(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *co
         }
         break;
     case kPut:
-        Tcl_SetObjResult(interp, Tcl_NewIntObj(Ns_SetPut(set, Tcl_GetString(objv[3]),
-                                                         Tcl_GetString(objv[4]))));
+        Tcl_SetObjResult(
+            interp, Tcl_NewIntObj(Ns_SetPut(set, Tcl_GetString(objv[3]), Tcl_GetString(objv[4]))));
         break;
     case kSize:
         Tcl_SetObjResult(interp, Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(set->fields.size())));
         break;
     case kCleanup:
-    case kCreate:
-        break;
+    case kCreate: break;
     }
     return TCL_OK;
 }

@@ -39,8 +39,7 @@ class ScopedDString {
      */
     void SetResult(Tcl_Interp *interp) {
         exported_ = true;
-        Tcl_SetResult(interp, Ns_DStringExport(&ds_),
-                      reinterpret_cast<Tcl_FreeProc *>(ns_free));
+        Tcl_SetResult(interp, Ns_DStringExport(&ds_), reinterpret_cast<Tcl_FreeProc *>(ns_free));
     }
 
   private:

@@ -21,18 +21,15 @@ namespace {
  * the module: creates the three commands. Always returns TCL_OK.
  */
 int AddCommands(Tcl_Interp *interp, void *) {
-    Tcl_CreateObjCommand(interp, "jv_attributes2set", jvhtml::Attributes2SetObjCmd,
-                         nullptr, nullptr);
-    Tcl_CreateCommand(interp, "jv_unquotehtml", jvhtml::UnquoteHtmlCmd, nullptr,
-                      nullptr);
+    Tcl_CreateObjCommand(interp, "jv_attributes2set", jvhtml::Attributes2SetObjCmd, nullptr,
+                         nullptr);
+    Tcl_CreateCommand(interp, "jv_unquotehtml", jvhtml::UnquoteHtmlCmd, nullptr, nullptr);
     Tcl_CreateCommand(interp, "jv_quotehtml", jvhtml::QuoteHtmlCmd, nullptr, nullptr);
     return TCL_OK;
 }
 
 /* AddCommands in the form of a creation trace, whose argument is const. */
-int AddCommandsOnCreate(Tcl_Interp *interp, const void *) {
-    return AddCommands(interp, nullptr);
-}
+int AddCommandsOnCreate(Tcl_Interp *interp, const void *) { return AddCommands(interp, nullptr); }
 
 } // namespace
 
@@ -47,8 +44,7 @@ const int Ns_ModuleVersion = 1;
  * (AOLserver), else as a creation trace (NaviServer). Returns the server's
  * status unchanged; the name the module was loaded under is not used.
  */
-__attribute__((visibility("default"))) int Ns_ModuleInit(const char *server,
-                                                         const char *) {
+__attribute__((visibility("default"))) int Ns_ModuleInit(const char *server, const char *) {
     if (Ns_TclInitInterps != nullptr) {
         return Ns_TclInitInterps(server, AddCommands, nullptr);
     }

@@ -48,8 +48,8 @@ typedef int(Ns_TclInterpInitProc)(Tcl_Interp *interp, void *arg);
  * AOLserver has it; NaviServer does not, so the module refers to it weakly
  * and finds a null address where the server lacks it.
  */
-int Ns_TclInitInterps(const char *server, Ns_TclInterpInitProc *proc,
-                      void *arg) __attribute__((weak));
+int Ns_TclInitInterps(const char *server, Ns_TclInterpInitProc *proc, void *arg)
+    __attribute__((weak));
 
 /* A procedure run at an interpreter event; 0 for success. */
 typedef int(Ns_TclTraceProc)(Tcl_Interp *interp, const void *arg);
@@ -61,8 +61,8 @@ typedef int(Ns_TclTraceProc)(Tcl_Interp *interp, const void *arg);
  * so that a server with neither still loads the module and gets an error
  * status back. Returns a server status.
  */
-int Ns_TclRegisterTrace(const char *server, Ns_TclTraceProc *proc, const void *arg,
-                        int when) __attribute__((weak));
+int Ns_TclRegisterTrace(const char *server, Ns_TclTraceProc *proc, const void *arg, int when)
+    __attribute__((weak));
 
 /* Returns a new, empty set; the module always passes a null name. */
 Ns_Set *Ns_SetCreate(const char *name);

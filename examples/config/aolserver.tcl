@@ -1,7 +1,7 @@
 # AOLserver configuration lines (nsd.tcl) that load jvhtml into the virtual
 # server "server1". The module file is looked up in the server's bin
-# directory; an absolute path works too, such as /usr/lib/jvhtml/jvhtml.so
-# from the Debian package.
+# directory; an absolute path works too, such as
+# /usr/lib/x86_64-linux-gnu/jvhtml/jvhtml.so from the Debian package.
 set server server1
 
 ns_section "ns/server/${server}/modules"

@@ -1,7 +1,8 @@
 #!/bin/sh
-# check_installed.sh SOURCE PREFIX WORK -- installs the module with
-# "make install" into a home of the server in PREFIX and has the server load
-# it there by its bare name, jvhtml.so, from that home's bin folder.
+# check_installed.sh SOURCE PREFIX WORK -- installs the module as a user of
+# the server in PREFIX does, "make install AOLSERVER=HOME" or "make install
+# NAVISERVER=HOME", into a home of that server, and has the server load it
+# there by its bare name, jvhtml.so, from the home's bin folder.
 #
 # The home is the server's own prefix seen through symbolic links, with bin
 # a folder of its own, so that the test writes nothing into an installed
@@ -17,9 +18,14 @@ done
 for entry in "$prefix"/bin/*; do
   ln -s "$entry" "$home/bin/"
 done
-make -s -C "$source" install PREFIX="$home" INSTALL_BUILD="$work/build" > "$work/install.log" 2>&1 ||
+if [ -f "$prefix/include/nsversion.h" ]; then variable=NAVISERVER; else variable=AOLSERVER; fi
+# Nothing of the make that may have started the tests reaches this one.
+unset MAKEFLAGS MFLAGS MAKELEVEL AOLSERVER NAVISERVER PREFIX
+make -s -C "$source" install "$variable=$home" PREFIX="$work/unused" INSTALL_BUILD="$work/build" \
+     JOBS=4 > "$work/install.log" 2>&1 ||
   { cat "$work/install.log"; exit 1; }
 [ -f "$home/bin/jvhtml.so" ] && [ ! -L "$home/bin/jvhtml.so" ] ||
-  { echo "make install put no jvhtml.so into $home/bin"; exit 1; }
+  { echo "make install $variable=HOME put no jvhtml.so into HOME/bin"; exit 1; }
+[ ! -e "$work/unused" ] || { echo "make install $variable=HOME used PREFIX"; exit 1; }
 chmod -R a+rX "$work"
 exec tclsh8.6 "$source/tests/servers/run.tcl" "$home" jvhtml.so "$work/run" installed

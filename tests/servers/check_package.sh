@@ -10,7 +10,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work/root"
 chmod -R a+rX "$work"
-module=$work/root/usr/lib/jvhtml/jvhtml.so
+module=$(find "$work/root/usr/lib" -name jvhtml.so)
+[ -f "$module" ] || { echo "the package holds no jvhtml.so under /usr/lib"; exit 1; }
 ran=0
 for arg in $(cat "$args"); do
   prefix=${arg#*=}

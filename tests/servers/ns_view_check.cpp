@@ -21,29 +21,37 @@ namespace {
 
 /* A type as the call sees it: integers and enumerations by size alone,
  * pointees without const, the module's opaque set as the server's. */
-template <class T, class = void> struct Normal {
+template <class T, class = void>
+struct Normal {
     using type = T;
 };
-template <class T> using NormalT = typename Normal<T>::type;
+template <class T>
+using NormalT = typename Normal<T>::type;
 
-template <std::size_t Size> struct Word {};
+template <std::size_t Size>
+struct Word {};
 template <class T>
 struct Normal<T, std::enable_if_t<std::is_integral_v<T> || std::is_enum_v<T>>> {
     using type = Word<sizeof(T)>;
 };
-template <class T> struct Normal<T *, void> {
+template <class T>
+struct Normal<T *, void> {
     using type = NormalT<std::remove_cv_t<T>> *;
 };
-template <> struct Normal<module_view::Ns_Set, void> {
+template <>
+struct Normal<module_view::Ns_Set, void> {
     using type = ::Ns_Set;
 };
-template <class R, class... A> struct Normal<R(A...), void> {
+template <class R, class... A>
+struct Normal<R(A...), void> {
     using type = NormalT<R>(NormalT<A>...);
 };
 
 /* The call without its result, for operations whose result is not read. */
-template <class F> struct Arguments;
-template <class R, class... A> struct Arguments<R(A...)> {
+template <class F>
+struct Arguments;
+template <class R, class... A>
+struct Arguments<R(A...)> {
     using type = void(NormalT<A>...);
 };
 
@@ -53,11 +61,11 @@ template <class Module, class Server>
 inline constexpr bool kSameArguments =
     std::is_same_v<typename Arguments<Module>::type, typename Arguments<Server>::type>;
 
-#define SAME_CALL(name)                                                                   \
-    static_assert(kSameCall<decltype(module_view::name), decltype(::name)>,               \
+#define SAME_CALL(name)                                                     \
+    static_assert(kSameCall<decltype(module_view::name), decltype(::name)>, \
                   #name ": the module's declaration does not match the server's")
-#define SAME_ARGUMENTS(name)                                                              \
-    static_assert(kSameArguments<decltype(module_view::name), decltype(::name)>,          \
+#define SAME_ARGUMENTS(name)                                                     \
+    static_assert(kSameArguments<decltype(module_view::name), decltype(::name)>, \
                   #name ": the module's arguments do not match the server's")
 
 SAME_CALL(Ns_SetCreate);

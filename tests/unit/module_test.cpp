@@ -14,8 +14,7 @@
 
 namespace {
 
-const std::set<std::string> kModuleCommands{"jv_attributes2set", "jv_quotehtml",
-                                            "jv_unquotehtml"};
+const std::set<std::string> kModuleCommands{"jv_attributes2set", "jv_quotehtml", "jv_unquotehtml"};
 
 std::set<std::string> CommandNames(Tcl_Interp *interp) {
     std::istringstream words(jvtest::Eval(interp, "lsort [info commands]"));

@@ -47,8 +47,8 @@ void ExpectSameAsReference(const std::string &text) {
                 Tcl_DStringInit(&ds);
                 ASSERT_TRUE(jvhtml::QuoteHtmlOn(path, &ds, text, keepDouble, keepSingle));
                 ASSERT_EQ(jvtest::TakeText(&ds), ReferenceQuote(text, keepDouble, keepSingle))
-                    << Name(path) << " keepDouble " << keepDouble << " keepSingle "
-                    << keepSingle << " text: " << text;
+                    << Name(path) << " keepDouble " << keepDouble << " keepSingle " << keepSingle
+                    << " text: " << text;
             }
         }
     }
@@ -148,8 +148,8 @@ TEST(Paths, SequencesAtEveryOffsetAcrossChunks) {
 
 TEST(Paths, RandomRunsOfSequences) {
     static const std::string_view kTokens[] = {
-        "&amp;", "&#39;", "&quot;", "&#34;", "&lt;", "&gt;", "&am", "&#3", "&quot",
-        "&",     ";",     "x",      "yz",    "\xc3\xa9", "<",  ">",  "\"",   "'"};
+        "&amp;", "&#39;", "&quot;", "&#34;", "&lt;",     "&gt;", "&am", "&#3", "&quot",
+        "&",     ";",     "x",      "yz",    "\xc3\xa9", "<",    ">",   "\"",  "'"};
     std::mt19937 random(64);
     for (int i = 0; i < 2000; ++i) {
         std::string text;

@@ -17,7 +17,7 @@ using jvtest::Unquote;
 
 struct Case {
     std::string_view input;
-    std::string_view plain;       /* both quotes escaped */
+    std::string_view plain; /* both quotes escaped */
     std::string_view keepSingle;
     std::string_view keepDouble;
     std::string_view keepBoth;
@@ -41,8 +41,9 @@ TEST(QuoteHtml, TableUnderEveryFlag) {
         {"&lt;&#39;", "&amp;lt;&amp;#39;", "&amp;lt;&amp;#39;", "&amp;lt;&amp;#39;",
          "&amp;lt;&amp;#39;"},
         {"\"\"''", "&quot;&quot;&#39;&#39;", "&quot;&quot;''", "\"\"&#39;&#39;", "\"\"''"},
-        {"caf\xc3\xa9 \x80\xff<\xfe", "caf\xc3\xa9 \x80\xff&lt;\xfe", "caf\xc3\xa9 \x80\xff&lt;\xfe",
-         "caf\xc3\xa9 \x80\xff&lt;\xfe", "caf\xc3\xa9 \x80\xff&lt;\xfe"},
+        {"caf\xc3\xa9 \x80\xff<\xfe", "caf\xc3\xa9 \x80\xff&lt;\xfe",
+         "caf\xc3\xa9 \x80\xff&lt;\xfe", "caf\xc3\xa9 \x80\xff&lt;\xfe",
+         "caf\xc3\xa9 \x80\xff&lt;\xfe"},
         {"\x01\x1f\x7f=;#", "\x01\x1f\x7f=;#", "\x01\x1f\x7f=;#", "\x01\x1f\x7f=;#",
          "\x01\x1f\x7f=;#"},
     };
@@ -57,8 +58,8 @@ TEST(QuoteHtml, TableUnderEveryFlag) {
 TEST(QuoteHtml, EveryByteOnItsOwn) {
     for (int byte = 1; byte < 256; ++byte) {
         const std::string text(1, static_cast<char>(byte));
-        const std::string_view sequence = jvhtml::EscapeSequence(
-            static_cast<unsigned char>(byte), false, false);
+        const std::string_view sequence = jvhtml::EscapeSequence(static_cast<unsigned char>(byte),
+                                                                 false, false);
         const std::string expected = std::strchr("&<>\"'", byte) ? std::string(sequence) : text;
         EXPECT_EQ(Quote(text, false, false), expected) << "byte " << byte;
     }
@@ -82,7 +83,8 @@ void ExpectSafeMarkup(const std::string &html) {
     for (std::size_t at = html.find('&'); at != std::string::npos; at = html.find('&', at + 1)) {
         bool known = false;
         for (const jvhtml::Entity &entity : jvhtml::kEntities) {
-            known |= entity.written && html.compare(at, entity.sequence.size(), entity.sequence) == 0;
+            known |= entity.written &&
+                     html.compare(at, entity.sequence.size(), entity.sequence) == 0;
         }
         EXPECT_TRUE(known) << "bare & at " << at << " in " << html;
     }

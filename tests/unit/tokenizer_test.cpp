@@ -54,9 +54,11 @@ struct Case {
 const Case kCases[] = {
     {"", kAll, {}},
     {" \t\n\v\f\r ", kAll, {}},
-    {"href=\"a.html\" target=_top nowrap", kPlain | kUnquote,
+    {"href=\"a.html\" target=_top nowrap",
+     kPlain | kUnquote,
      {{"href", "a.html"}, {"target", "_top"}, {"nowrap", "nowrap"}}},
-    {"href=\"a.html\" target=_top nowrap", kMinimize | kBoth,
+    {"href=\"a.html\" target=_top nowrap",
+     kMinimize | kBoth,
      {{"href", "a.html"}, {"target", "_top"}, {"", "nowrap"}}},
     {"a = b", kAll, {{"a", "b"}}},
     {"a= \"b c\"", kAll, {{"a", "b c"}}},
@@ -91,7 +93,8 @@ const Case kCases[] = {
     {"a b a", kMinimize, {{"", "a"}, {"", "b"}, {"", "a"}}},
     {"a b=", kMinimize, {{"", "a"}, {"b", ""}}},
     {"a=&amp;lt; b=\"&quot;x&#34;\"", kUnquote | kBoth, {{"a", "&lt;"}, {"b", "\"x\""}}},
-    {"a=&amp;lt; b=\"&quot;x&#34;\"", kPlain | kMinimize,
+    {"a=&amp;lt; b=\"&quot;x&#34;\"",
+     kPlain | kMinimize,
      {{"a", "&amp;lt;"}, {"b", "&quot;x&#34;"}}},
     {"&lt;=&lt;", kUnquote | kBoth, {{"&lt;", "<"}}},
     {"&lt;=&lt;", kPlain | kMinimize, {{"&lt;", "&lt;"}}},
@@ -101,10 +104,14 @@ const Case kCases[] = {
     {"a=\"&quot;\"", kUnquote, {{"a", "\""}}},
     {"a=&quot;b&quot;", kUnquote, {{"a", "\"b\""}}}, // decoded after stripping, never stripped
     {"x=y", kAll, {{"x", "y"}}},
-    {"\xff=\x80\xa0 \xc3\xa9t\xc3\xa9", kPlain,
+    {"\xff=\x80\xa0 \xc3\xa9t\xc3\xa9",
+     kPlain,
      {{"\xff", "\x80\xa0"}, {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"}}},
+    // The literals are split only to end the hex escapes: one case, as written.
+    // clang-format off
     {"a\xa0" "b \x85 c\x1c" "d", kPlain,
      {{"a\xa0" "b", "a\xa0" "b"}, {"\x85", "\x85"}, {"c\x1c" "d", "c\x1c" "d"}}},
+    // clang-format on
 };
 
 TEST(ParseAttributes, TableInEveryMode) {
@@ -123,10 +130,9 @@ TEST(ParseAttributes, TableInEveryMode) {
 TEST(ParseAttributes, EveryWhitespaceByteSeparatesAndSurroundsEquals) {
     for (const char ws : {' ', '\t', '\n', '\v', '\f', '\r'}) {
         const std::string w(1, ws);
-        const std::string text = w + "a" + w + "=" + w + "b" + w + w + "c" + w + "d=" + w +
-                                 "'e" + w + "f'" + w;
-        EXPECT_EQ(Parse(text, false, false),
-                  (Fields{{"a", "b"}, {"c", "c"}, {"d", "e" + w + "f"}}))
+        const std::string text = w + "a" + w + "=" + w + "b" + w + w + "c" + w + "d=" + w + "'e" +
+                                 w + "f'" + w;
+        EXPECT_EQ(Parse(text, false, false), (Fields{{"a", "b"}, {"c", "c"}, {"d", "e" + w + "f"}}))
             << "byte " << static_cast<int>(ws);
     }
 }
@@ -144,7 +150,8 @@ TEST(ParseAttributes, NoOtherByteIsWhitespace) {
 }
 
 TEST(ParseAttributes, TokensThatTouchTheLastByte) {
-    // Each of these ends the text inside a token, a quote or a value.
+    // Each of these ends the text inside a token, a quote or a value. One a line:
+    // clang-format off
     const Case cases[] = {
         {"a", kPlain, {{"a", "a"}}},
         {"a=b", kPlain, {{"a", "b"}}},
@@ -154,6 +161,7 @@ TEST(ParseAttributes, TokensThatTouchTheLastByte) {
         {"a='", kPlain, {{"a", "'"}}},
         {"a ", kPlain, {{"a", "a"}}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         for (const bool unquote : {false, true}) {
             EXPECT_EQ(Parse(c.text, false, unquote), c.fields) << c.text;

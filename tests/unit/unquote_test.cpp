@@ -22,10 +22,10 @@ TEST(UnquoteHtml, DecodesTheSixSequencesAndNothingElse) {
         {"&quot;x&#34;", "\"x\""},
         {"&#39;", "'"},
         {"&amp;&#39;&quot;&#34;&lt;&gt;", "&'\"\"<>"},
-        {"&amp;lt;", "&lt;"},          // one pass: the output is not read again
+        {"&amp;lt;", "&lt;"}, // one pass: the output is not read again
         {"&amp;amp;", "&amp;"},
-        {"&&lt;", "&<"},               // a lone '&' before a sequence
-        {"&lt", "&lt"},                // no semicolon at the end of the text
+        {"&&lt;", "&<"}, // a lone '&' before a sequence
+        {"&lt", "&lt"},  // no semicolon at the end of the text
         {"&lt ;", "&lt ;"},
         {"&quot", "&quot"},
         {"&#3", "&#3"},
