@@ -38,8 +38,9 @@ proc jvtest_script {args} {
 
 # Where the module's commands are found, for each kind of interpreter the
 # server makes for this virtual server: the startup library, a connection,
-# a scheduled procedure, a thread of its own and, where the server has
-# them, a job queue's interpreter.
+# a scheduled procedure, a thread of its own, a script run by ns_eval (which
+# the server also hands to its other interpreters) and, where the server
+# has them, a job queue's interpreter.
 proc jvtest_contexts {args} {
     set result [list startup [nsv_get jvtest startup] connection [jvtest_probe]]
     for {set i 0} {$i < 100 && ![nsv_exists jvtest scheduled]} {incr i} {
@@ -48,6 +49,7 @@ proc jvtest_contexts {args} {
     lappend result scheduled [expr {[nsv_exists jvtest scheduled] ? [nsv_get jvtest scheduled] : "never ran"}]
     set thread [ns_thread begin {jvtest_probe}]
     lappend result thread [ns_thread wait $thread]
+    lappend result eval [ns_eval {jvtest_probe}]
     if {[info commands ns_job] ne ""} {
         set queue jvtest[ns_info server]
         if {$queue ni [ns_job queues]} {
