@@ -71,8 +71,15 @@ proc harness::configure {prefix work args} {
         append c [list ns_param pageroot $pages] \n
         append c [list ns_param minthreads $opt(-threads)] \n
         append c [list ns_param maxthreads $opt(-threads)] \n
-        append c [list ns_param connsperthread $opt(-recycle)] \n
-        append c [list ns_param maxconnections 256] \n
+        # AOLserver's maxconnections is NaviServer's connsperthread (and
+        # AOLserver knows no connsperthread); NaviServer's maxconnections
+        # is the size of its queue.
+        if {$kind eq "aolserver"} {
+            append c [list ns_param maxconnections $opt(-recycle)] \n
+        } else {
+            append c [list ns_param connsperthread $opt(-recycle)] \n
+            append c [list ns_param maxconnections 256] \n
+        }
         append c [list ns_section ns/server/$name/tcl] \n
         if {$opt(-library) ne ""} {
             append c [list ns_param library $opt(-library)] \n
