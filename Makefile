@@ -12,6 +12,7 @@ PREFIX       ?= /usr/local
 CMAKE_ARGS   ?=
 JOBS         ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+MINUTES      ?= 10
 
 # The real servers the tests also run in: built from the tarballs in
 # SERVER_SOURCES (by default the project's shared copy, where there is one)
@@ -25,7 +26,7 @@ REQUIRE_SERVERS ?= 0
 SERVER_ARGS = $$(cat $(SERVERS_BUILD)/cmake-args)
 
 BUILD_PACKAGES := g++ make cmake tcl8.6-dev binutils
-TEST_PACKAGES  := $(BUILD_PACKAGES) libgtest-dev googletest valgrind
+TEST_PACKAGES  := $(BUILD_PACKAGES) libgtest-dev googletest valgrind wrk
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang-14 libclang-rt-14-dev
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev gnuplot-nox
 
@@ -34,8 +35,8 @@ export ASAN_OPTIONS  := abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp"
 
-.PHONY: all build servers demo test test-plain test-servers test-asan test-tsan test-portable \
-        test-package install \
+.PHONY: all build servers demo test test-plain test-servers test-load test-asan test-tsan \
+        test-portable test-package soak install \
         package fuzz \
         bench clean
 
@@ -61,10 +62,23 @@ test: test-plain test-package test-portable test-asan test-tsan
 
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@$(LOAD_FIGURES)
 
 # Only the tests in the real servers.
 test-servers: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L 'aolserver|naviserver'
+
+# Only the load tests: 64 connections for 20 s in each real server, both at
+# once, then their figures.
+LOAD_FIGURES = for f in $(BUILD)/servers-run/*.load/summary; do [ ! -f "$$f" ] || cat "$$f"; done
+test-load: build
+	ctest --test-dir $(BUILD) --output-on-failure -j 2 -L load
+	@$(LOAD_FIGURES)
+
+# The same load for MINUTES in each real server, both at once, connection
+# threads never recycled, with the server's memory sampled every minute.
+soak: build
+	tools/soak $(BUILD) $(MINUTES)
 
 test-asan:
 	@tools/ensure-packages $(TEST_PACKAGES)
@@ -76,7 +90,7 @@ test-portable: servers
 	@tools/ensure-packages $(TEST_PACKAGES)
 	cmake -S . -B $(PORTABLE_BUILD) -DJVHTML_PORTABLE=ON $(SERVER_ARGS) $(CMAKE_ARGS)
 	cmake --build $(PORTABLE_BUILD) -j $(JOBS)
-	ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j $(JOBS) -LE 'valgrind|large'
+	ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j $(JOBS) -LE 'valgrind|large|load'
 
 test-tsan:
 	@tools/ensure-packages $(TEST_PACKAGES)
