@@ -80,9 +80,9 @@ test-load: build
 soak: build
 	tools/soak $(BUILD) $(MINUTES)
 
-test-asan:
+test-asan: servers
 	@tools/ensure-packages $(TEST_PACKAGES)
-	cmake -S . -B $(ASAN_BUILD) -DJVHTML_SANITIZE=address,undefined $(CMAKE_ARGS)
+	cmake -S . -B $(ASAN_BUILD) -DJVHTML_SANITIZE=address,undefined $(SERVER_ARGS) $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
