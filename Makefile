@@ -13,6 +13,7 @@ CMAKE_ARGS   ?=
 JOBS         ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 MINUTES      ?= 10
+SHUTDOWN_RUNS ?= 40
 
 # The real servers the tests also run in: built from the tarballs in
 # SERVER_SOURCES (by default the project's shared copy, where there is one)
@@ -36,7 +37,7 @@ export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp"
 
 .PHONY: all build servers demo test test-plain test-servers test-load test-asan test-tsan \
-        test-portable test-package soak install \
+        test-portable test-package soak shutdown-crashes install \
         package fuzz \
         bench clean
 
@@ -79,6 +80,12 @@ test-load: build
 # threads never recycled, with the server's memory sampled every minute.
 soak: build
 	tools/soak $(BUILD) $(MINUTES)
+
+# Starts AOLserver, sends one request and stops it, SHUTDOWN_RUNS times with
+# the module and as often without, taking turns; counts the crashes after
+# the server logged that it is exiting.
+shutdown-crashes: build
+	tools/shutdown-crashes $(BUILD) $(SHUTDOWN_RUNS)
 
 test-asan: servers
 	@tools/ensure-packages $(TEST_PACKAGES)
