@@ -173,6 +173,9 @@ set failed [catch {switch -- $check {
     }
     soak {
         set minutes [lindex $args 0]
+        if {![string is integer -strict $minutes] || $minutes < 2} {
+            error "a soak needs 2 minutes at least, its first half warming the server up, not '$minutes'"
+        }
         withServer $prefix $work [list s1 $module] {
             set port [dict get $setup ports s1]
             set pid [lindex [dict get $handle pid] 0]
@@ -199,10 +202,10 @@ set failed [catch {switch -- $check {
             set requests [tcl::mathop::+ {*}[lrange $counts $half end]]
             set growth [expr {([lindex $samples end] - [lindex $samples $half])
                               / ($requests / 1e6)}]
-            set line [format "%s: soak of %d minutes, %d requests, VmRSS %d KiB before the load, %d KiB after minute %d, %d KiB at the end: %.1f KiB per million requests over the last %d minutes (%d requests)" \
+            set line [format "%s: soak of %d minutes, %d requests, VmRSS %d KiB before the load, %d KiB after minute %d, %d KiB at the end: %.1f KiB per million requests over minutes %d to %d (%d requests)" \
                 $version $minutes [tcl::mathop::+ {*}$counts] [lindex $samples 0] \
                 [lindex $samples $half] $half [lindex $samples end] $growth \
-                [expr {$minutes - $half}] $requests]
+                [expr {$half + 1}] $minutes $requests]
             puts $line
             set channel [open [file join $work summary] w]
             puts $channel $line
