@@ -12,6 +12,8 @@ PREFIX       ?= /usr/local
 CMAKE_ARGS   ?=
 JOBS         ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+MINUTES      ?= 10
+SHUTDOWN_RUNS ?= 40
 
 # The real servers the tests also run in: built from the tarballs in
 # SERVER_SOURCES (by default the project's shared copy, where there is one)
@@ -28,7 +30,7 @@ BUILD_PACKAGES := g++ make cmake tcl8.6-dev binutils
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
 FORMAT_PACKAGES := clang-format-14
 TEST_PACKAGES  := $(PACKAGE_PACKAGES) $(FORMAT_PACKAGES) libgtest-dev googletest valgrind \
-                  lintian man-db
+                  lintian man-db wrk
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang-14 libclang-rt-14-dev
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev gnuplot-nox
 
@@ -41,8 +43,9 @@ export ASAN_OPTIONS  := abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp"
 
-.PHONY: all build servers demo test test-plain test-servers test-asan test-tsan test-portable \
-        test-package install package fuzz format check-format \
+.PHONY: all build servers demo test test-plain test-servers test-load test-asan test-tsan \
+        test-portable test-package soak shutdown-crashes install package fuzz format \
+        check-format \
         bench clean
 
 all: build
@@ -77,14 +80,33 @@ check-format:
 
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@$(LOAD_FIGURES)
 
 # Only the tests in the real servers.
 test-servers: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L 'aolserver|naviserver'
 
-test-asan:
+# Only the load tests: 64 connections for 20 s in each real server, both at
+# once, then their figures.
+LOAD_FIGURES = for f in $(BUILD)/servers-run/*.load/summary; do [ ! -f "$$f" ] || cat "$$f"; done
+test-load: build
+	ctest --test-dir $(BUILD) --output-on-failure -j 2 -L load
+	@$(LOAD_FIGURES)
+
+# The same load for MINUTES in each real server, both at once, connection
+# threads never recycled, with the server's memory sampled every minute.
+soak: build
+	tools/soak $(BUILD) $(MINUTES)
+
+# Starts AOLserver, sends one request and stops it, SHUTDOWN_RUNS times with
+# the module and as often without, taking turns; counts the crashes after
+# the server logged that it is exiting.
+shutdown-crashes: build
+	tools/shutdown-crashes $(BUILD) $(SHUTDOWN_RUNS)
+
+test-asan: servers
 	@tools/ensure-packages $(TEST_PACKAGES)
-	cmake -S . -B $(ASAN_BUILD) -DJVHTML_SANITIZE=address,undefined $(CMAKE_ARGS)
+	cmake -S . -B $(ASAN_BUILD) -DJVHTML_SANITIZE=address,undefined $(SERVER_ARGS) $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
@@ -92,7 +114,7 @@ test-portable: servers
 	@tools/ensure-packages $(TEST_PACKAGES)
 	cmake -S . -B $(PORTABLE_BUILD) -DJVHTML_PORTABLE=ON $(SERVER_ARGS) $(CMAKE_ARGS)
 	cmake --build $(PORTABLE_BUILD) -j $(JOBS)
-	ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j $(JOBS) -LE 'valgrind|large'
+	ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j $(JOBS) -LE 'valgrind|large|load'
 
 test-tsan:
 	@tools/ensure-packages $(TEST_PACKAGES)

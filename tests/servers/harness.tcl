@@ -8,6 +8,9 @@ namespace eval harness {
     # Lines of a server's log that fail a test: its error, bug and fatal
     # severities, with or without a qualifier such as "Error(nsd):".
     variable badLine {\] (Error|Bug|Fatal|Emergency|Alert)(\([^)]*\))?: }
+    # The first line of a report of AddressSanitizer, LeakSanitizer or
+    # UndefinedBehaviorSanitizer, when the module was built with them.
+    variable sanitizerLine {==\d+==ERROR: \w+Sanitizer|: runtime error: }
     # The line both servers write when they begin to shut down.
     variable exitingLine {Notice: nsmain: .* exiting}
 }
@@ -71,8 +74,15 @@ proc harness::configure {prefix work args} {
         append c [list ns_param pageroot $pages] \n
         append c [list ns_param minthreads $opt(-threads)] \n
         append c [list ns_param maxthreads $opt(-threads)] \n
-        append c [list ns_param connsperthread $opt(-recycle)] \n
-        append c [list ns_param maxconnections 256] \n
+        # AOLserver's maxconnections is NaviServer's connsperthread (and
+        # AOLserver knows no connsperthread); NaviServer's maxconnections
+        # is the size of its queue.
+        if {$kind eq "aolserver"} {
+            append c [list ns_param maxconnections $opt(-recycle)] \n
+        } else {
+            append c [list ns_param connsperthread $opt(-recycle)] \n
+            append c [list ns_param maxconnections 256] \n
+        }
         append c [list ns_section ns/server/$name/tcl] \n
         if {$opt(-library) ne ""} {
             append c [list ns_param library $opt(-library)] \n
@@ -105,6 +115,11 @@ proc harness::configure {prefix work args} {
 # waits until every virtual server answers. Returns a handle for stop.
 proc harness::start {prefix setup {timeout 30}} {
     set command [list [file join $prefix bin nsd] -f -t [dict get $setup config]]
+    # A module built with the sanitizers needs their runtime loaded before
+    # anything else in the server's process.
+    if {[info exists ::env(JVHTML_SERVER_PRELOAD)] && $::env(JVHTML_SERVER_PRELOAD) ne ""} {
+        set command [list env LD_PRELOAD=$::env(JVHTML_SERVER_PRELOAD) {*}$command]
+    }
     if {[exec id -u] == 0} {
         lappend command -u nobody -g nogroup
     }
@@ -122,7 +137,28 @@ proc harness::start {prefix setup {timeout 30}} {
             update
         }
     }
+    if {[info exists ::env(JVHTML_SERVER_PRELOAD)]} {
+        checkPreloaded $handle $::env(JVHTML_SERVER_PRELOAD)
+    }
     return $handle
+}
+
+# Fails unless every library of the list preload is mapped into the
+# server's process, so that a sanitizer build never runs without its
+# runtime unnoticed.
+proc harness::checkPreloaded {handle preload} {
+    set pid [lindex [dict get $handle pid] 0]
+    set channel [open /proc/$pid/maps]
+    set maps [read $channel]
+    close $channel
+    foreach library $preload {
+        # The name without the version: libasan.so for libasan.so.8.0.0.
+        regexp {^[^.]+\.so} [file tail $library] name
+        if {[string first /$name $maps] < 0} {
+            catch {exec kill -KILL {*}[dict get $handle pid]}
+            error "$name, to be preloaded, is not in the server's process $pid"
+        }
+    }
 }
 
 # Whether the server's process is still there.
@@ -169,6 +205,7 @@ proc harness::stop {handle {timeout 60}} {
 # Splits the log at the exiting line; see stop.
 proc harness::inspectLog {setup status} {
     variable badLine
+    variable sanitizerLine
     variable exitingLine
     set exited 0
     set bad {}
@@ -177,7 +214,7 @@ proc harness::inspectLog {setup status} {
         if {!$exited && [regexp $exitingLine $line]} {
             set exited 1
         }
-        if {[regexp $badLine $line]} {
+        if {[regexp $badLine $line] || [regexp $sanitizerLine $line]} {
             if {$exited} {
                 lappend after $line
             } else {

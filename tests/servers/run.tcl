@@ -15,9 +15,17 @@
 #   roundtrip     a 64 MiB request body through both codec commands
 #   oversized     a result too long for Tcl: the command's error, and the
 #                 server still serving
+#   load SECONDS  64 connections of wrk for SECONDS on a page calling the
+#                 three commands, every answer compared with the one
+#                 expected; prints requests/s and latency
+#   soak MINUTES  the same load for MINUTES, one wrk run a minute, with
+#                 connection threads never recycled; samples the server's
+#                 resident memory after each minute and prints its growth
+#                 per million requests over the second half
 
 set here [file dirname [file normalize [info script]]]
 source [file join $here harness.tcl]
+source [file join $here load.tcl]
 
 lassign $argv prefix module work check
 set prefix [file normalize $prefix]
@@ -25,14 +33,18 @@ set work [file normalize $work]
 set args [lrange $argv 4 end]
 set library [file join $here library]
 
-# Runs body with the port of the first virtual server bound to port, then
-# stops the server and checks its log.
-proc withServer {prefix work servers body} {
+# Runs body with setup and handle (see harness::configure and start) set,
+# then stops the server and checks its log. Options go to configure.
+proc withServer {prefix work servers body args} {
     global library
     set setup [harness::configure $prefix [harness::workFolder $work] \
-                   -servers $servers -library $library]
+                   -servers $servers -library $library {*}$args]
     set handle [harness::start $prefix $setup]
-    set failed [catch {uplevel 1 [list set setup $setup]; uplevel 1 $body} message options]
+    set failed [catch {
+        uplevel 1 [list set setup $setup]
+        uplevel 1 [list set handle $handle]
+        uplevel 1 $body
+    } message options]
     set stopped [harness::stop $handle]
     if {$failed} {
         return -options $options $message
@@ -44,6 +56,22 @@ proc expect {what got expected} {
     if {$got ne $expected} {
         error "$what:\n  got      $got\n  expected $expected"
     }
+}
+
+# The load test's connection threads and the number of its cases.
+set loadThreads 8
+set loadCases 60
+
+# Fails when more connection interpreters served the load than there are
+# connection threads: the server recycled a thread or an interpreter.
+# Returns the interpreters' numbers and the requests each served.
+proc checkInterpreters {port} {
+    global loadThreads
+    set interpreters [load::interpreters $port]
+    if {[dict size $interpreters] > $loadThreads} {
+        error "[dict size $interpreters] connection interpreters served the load on $loadThreads threads: $interpreters"
+    }
+    return $interpreters
 }
 
 set probe [list {jv_attributes2set jv_quotehtml jv_unquotehtml} \
@@ -118,6 +146,71 @@ set failed [catch {switch -- $check {
             expect "a request after it" [harness::get $port /jvtest/probe] $probe
             puts "the oversized call fails with the module's error; the server goes on serving"
         }
+    }
+    load {
+        set seconds [lindex $args 0]
+        withServer $prefix $work [list s1 $module] {
+            set port [dict get $setup ports s1]
+            set cases [file join $work cases]
+            load::writeCases $cases $loadCases
+            # The comparison itself: against answers each one byte off,
+            # every answer has to count as wrong.
+            load::writeCases $cases.mangled $loadCases 1
+            set control [load::run $port $cases.mangled 1]
+            if {[dict get $control wrong] == 0 || [dict get $control matched] != 0} {
+                error "with every expected answer changed, wrk counted [dict get $control wrong] wrong and [dict get $control matched] right"
+            }
+            set figures [load::run $port $cases $seconds]
+            load::check $figures
+            expect "a request after the load" [harness::get $port /jvtest/probe] $probe
+            checkInterpreters $port
+            set line "[harness::get $port /jvtest/version]: [load::summary $figures]"
+            puts $line
+            set channel [open [file join $work summary] w]
+            puts $channel $line
+            close $channel
+        } -threads $loadThreads
+    }
+    soak {
+        set minutes [lindex $args 0]
+        if {![string is integer -strict $minutes] || $minutes < 2} {
+            error "a soak needs 2 minutes at least, its first half warming the server up, not '$minutes'"
+        }
+        withServer $prefix $work [list s1 $module] {
+            set port [dict get $setup ports s1]
+            set pid [lindex [dict get $handle pid] 0]
+            set version [harness::get $port /jvtest/version]
+            load::writeCases [file join $work cases] $loadCases
+            set samples [list [load::rss $pid]]
+            set counts {}
+            puts "$version: VmRSS [lindex $samples 0] KiB before the load"
+            for {set minute 1} {$minute <= $minutes} {incr minute} {
+                set figures [load::run $port [file join $work cases] 60]
+                load::check $figures
+                lappend samples [load::rss $pid]
+                lappend counts [dict get $figures requests]
+                set interpreters [checkInterpreters $port]
+                if {$minute == 1} {
+                    set first [dict keys $interpreters]
+                } elseif {[dict keys $interpreters] ne $first} {
+                    error "the connection interpreters were [join $first {, }] after the first minute and are [join [dict keys $interpreters] {, }] now: the threads were recycled"
+                }
+                puts "minute $minute: [load::summary $figures]; VmRSS [lindex $samples end] KiB; interpreters [join $first {, }]"
+                flush stdout
+            }
+            set half [expr {$minutes / 2}]
+            set requests [tcl::mathop::+ {*}[lrange $counts $half end]]
+            set growth [expr {([lindex $samples end] - [lindex $samples $half])
+                              / ($requests / 1e6)}]
+            set line [format "%s: soak of %d minutes, %d requests, VmRSS %d KiB before the load, %d KiB after minute %d, %d KiB at the end: %.1f KiB per million requests over minutes %d to %d (%d requests)" \
+                $version $minutes [tcl::mathop::+ {*}$counts] [lindex $samples 0] \
+                [lindex $samples $half] $half [lindex $samples end] $growth \
+                [expr {$half + 1}] $minutes $requests]
+            puts $line
+            set channel [open [file join $work summary] w]
+            puts $channel $line
+            close $channel
+        } -threads $loadThreads -recycle 0
     }
     default {
         puts stderr "run.tcl: unknown check '$check'"

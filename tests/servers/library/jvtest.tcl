@@ -80,6 +80,42 @@ proc jvtest_oversized {args} {
     ns_return 200 text/plain [list $code $message [jv_quotehtml {<ok>}]]
 }
 
+# One request of the load test. The body holds five fields split by the
+# byte 0x1e: a case number, the option words of jv_quotehtml, a text to
+# escape, one to decode and an attribute text. The answer has the case
+# number and the results in fields split the same way, with the attribute
+# text read plainly and with -unquote -minimize, each set's keys and values
+# joined by 0x1f. Neither byte is special to the commands, and the load
+# test's inputs never hold them.
+proc jvtest_load {args} {
+    lassign [split [ns_conn content] \x1e] id option quote unquote attributes
+    set plain [jv_attributes2set $attributes]
+    set decoded [jv_attributes2set -unquote -minimize $attributes]
+    set answer [join [list $id [jv_quotehtml $quote {*}$option] [jv_unquotehtml $unquote] \
+                          [join [ns_set array $plain] \x1f] [join [ns_set array $decoded] \x1f]] \x1e]
+    ns_set free $plain
+    ns_set free $decoded
+    jvtest_count_interpreter
+    ns_return 200 text/plain $answer
+}
+
+# Counts the requests each connection interpreter served, under a number
+# the interpreter takes on its first request. A namespace variable outlives
+# the requests but not the interpreter, so a recycled connection thread
+# shows up as a new number.
+namespace eval ::jvtest {}
+proc jvtest_count_interpreter {} {
+    if {![info exists ::jvtest::interpreter]} {
+        set ::jvtest::interpreter [nsv_incr jvtest_interpreters next]
+    }
+    nsv_incr jvtest_requests $::jvtest::interpreter
+}
+
+# The interpreters that served load requests and how many each served.
+proc jvtest_interpreters {args} {
+    ns_return 200 text/plain [lsort -stride 2 -integer [nsv_array get jvtest_requests]]
+}
+
 proc jvtest_probe_page {args} {
     ns_return 200 text/plain [jvtest_probe]
 }
@@ -103,3 +139,5 @@ ns_register_proc GET /jvtest/contexts jvtest_contexts
 ns_register_proc POST /jvtest/roundtrip jvtest_roundtrip
 ns_register_proc GET /jvtest/oversized jvtest_oversized
 ns_register_proc GET /jvtest/version jvtest_version
+ns_register_proc POST /jvtest/load jvtest_load
+ns_register_proc GET /jvtest/interpreters jvtest_interpreters
