@@ -123,7 +123,7 @@ set failed [catch {switch -- $check {
     roundtrip {
         # Every byte value but NUL, in UTF-8, mostly plain text with the
         # special bytes spread through it: 64 MiB in all.
-        set piece "Fish & 'Chips' <b class=\"x\">caf\u00e9 \u20ac \U0001F600</b>\t&amp;\n"
+        set piece "Fish & 'Chips' <b class=\"x\">caf\u00e9 \u20ac [encoding convertfrom utf-8 "\xF0\x9F\x98\x80"]</b>\t&amp;\n"
         set text [string repeat $piece [expr {64 * 1024 * 1024 / [string length [encoding convertto utf-8 $piece]]}]]
         set bytes [encoding convertto utf-8 $text]
         withServer $prefix $work [list s1 $module] {
