@@ -1,5 +1,5 @@
 /*
- * quote_avx2.cpp --
+ * avx2.cpp --
  *
  *	The escaper's and the decoder's loops on 32-byte AVX2 vectors. This file alone is built
  *	for AVX2; its code runs only where the processor reports AVX2.

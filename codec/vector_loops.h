@@ -1,8 +1,8 @@
 /*
- * quote_vector.h --
+ * vector_loops.h --
  *
- *	The escaper's vector loops, written once over a handful of vector
- *	operations (the parameter V) and compiled once per instruction set, in
+ *	The escaper's and the decoder's vector loops, written once over a
+ *	handful of vector operations (the parameter V) and compiled once per instruction set, in
  *	a translation unit of its own built for that set. Everything here has
  *	internal linkage and calls no inline function of another header, so
  *	that code built for one instruction set can never stand in for
