@@ -103,9 +103,9 @@ void ParseAttributes(benchmark::State &state) {
 }
 
 void Arguments(benchmark::internal::Benchmark *benchmark) {
-    for (const int kind : {0, 1, 2}) {
+    for (const bench::Kind kind : bench::kAllKinds) {
         for (const std::int64_t size : kSizes) {
-            benchmark->Args({kind, size});
+            benchmark->Args({static_cast<std::int64_t>(kind), size});
         }
     }
     benchmark->ArgNames({"kind", "size"});
