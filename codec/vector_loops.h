@@ -221,11 +221,12 @@ char *WriteEveryByte(char *out, const char *text, std::size_t size, const ByteWr
  * branches (WriteEveryByte), which costs the same however they fall. Inside
  * the block loop at least two blocks of text remain, so no load passes the
  * end of the text and no store passes the end of the result; the last
- * bytes are written byte by byte, into the destination's slack.
+ * bytes are written byte by byte, into the destination's slack. Returns the
+ * end of the result.
  */
 template <class V>
-void WriteEscaped(char *out, const char *text, std::size_t size, bool keepDouble,
-                  bool keepSingle) {
+char *WriteEscaped(char *out, const char *text, std::size_t size, bool keepDouble,
+                   bool keepSingle) {
     constexpr std::ptrdiff_t kWidth = V::kWidth;
     constexpr std::ptrdiff_t kBlock = 64;
     /* Past this many special bytes the byte loop is the cheaper one. */
@@ -269,7 +270,7 @@ void WriteEscaped(char *out, const char *text, std::size_t size, bool keepDouble
         }
         p += kBlock;
     }
-    WriteEveryByte(out, p, static_cast<std::size_t>(end - p), writes);
+    return WriteEveryByte(out, p, static_cast<std::size_t>(end - p), writes);
 }
 
 /*
@@ -549,9 +550,9 @@ std::size_t DecodeChunksPacked(char **outPointer, const char *text, std::size_t 
                                  bool keepSingle) {                                            \
         return EscapedLength<V>(text, size, keepDouble, keepSingle);                           \
     }                                                                                          \
-    void WriteEscaped##V(char *out, const char *text, std::size_t size, bool keepDouble,       \
-                         bool keepSingle) {                                                    \
-        WriteEscaped<V>(out, text, size, keepDouble, keepSingle);                              \
+    char *WriteEscaped##V(char *out, const char *text, std::size_t size, bool keepDouble,      \
+                          bool keepSingle) {                                                   \
+        return WriteEscaped<V>(out, text, size, keepDouble, keepSingle);                       \
     }                                                                                          \
     std::size_t DecodeChunks##V(char **out, const char *text, std::size_t size) {              \
         return Decoder<V>(out, text, size);                                                    \

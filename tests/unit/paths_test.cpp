@@ -221,3 +221,38 @@ TEST(Paths, RandomTextFromSparseToDense) {
 }
 
 } // namespace
+
+namespace {
+
+/*
+ * Every path appends after what the string holds, for texts on both sides
+ * of the escaper's short-text size and prefixes on both sides of the
+ * string's own static space.
+ */
+TEST(Paths, AppendAfterWhatTheStringHolds) {
+    for (const std::size_t prefix : {0u, 1u, 199u, 200u, 5000u}) {
+        for (const std::size_t length : {1u, 31u, 32u, 127u, 128u, 300u}) {
+            std::string text(length, 'a');
+            for (std::size_t i = 0; i < length; i += 3) {
+                text[i] = "&<>\"'"[i % 5];
+            }
+            const std::string kept(prefix, 'k');
+            for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
+                Tcl_DString ds;
+                Tcl_DStringInit(&ds);
+                Tcl_DStringAppend(&ds, kept.data(), static_cast<int>(kept.size()));
+                ASSERT_TRUE(jvhtml::QuoteHtmlOn(path, &ds, text, false, true));
+                EXPECT_EQ(jvtest::TakeText(&ds), kept + ReferenceQuote(text, false, true))
+                    << Name(path) << " prefix " << prefix << " length " << length;
+                Tcl_DStringInit(&ds);
+                Tcl_DStringAppend(&ds, kept.data(), static_cast<int>(kept.size()));
+                const std::string escaped = ReferenceQuote(text, false, false);
+                ASSERT_TRUE(jvhtml::UnquoteHtmlOn(path, &ds, escaped));
+                EXPECT_EQ(jvtest::TakeText(&ds), kept + text)
+                    << Name(path) << " prefix " << prefix << " length " << length;
+            }
+        }
+    }
+}
+
+} // namespace
