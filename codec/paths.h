@@ -67,6 +67,14 @@ constexpr const EscapeTable &EscapeTableFor(bool keepDouble, bool keepSingle) {
  */
 inline constexpr std::size_t kEscapeSlack = sizeof Escape::text;
 
+/*
+ * Sets the length of ds to length, which is at most kMaxStringLength,
+ * making room for kResultMargin bytes more where the result is long
+ * enough to be a block of the C library's allocator (see paths.cpp).
+ * The bytes beyond length are undefined.
+ */
+void GrowForResult(Tcl_DString *ds, std::size_t length);
+
 enum class CodecPath { kScalar, kSse2, kAvx2 };
 
 /* The paths this build has and this processor can run, slowest first. */

@@ -68,7 +68,7 @@ bool QuoteScalar(Tcl_DString *ds, std::string_view text, bool keepDouble, bool k
     if (resultLength > kMaxStringLength - oldLength) {
         return false;
     }
-    SetLength(ds, oldLength + resultLength);
+    GrowForResult(ds, oldLength + resultLength);
     WriteEscapedScalar(Tcl_DStringValue(ds) + oldLength, text.data(), text.size(), keepDouble,
                        keepSingle);
     return true;
@@ -116,7 +116,7 @@ bool QuoteVector(CopyCleanProc *copyClean, EscapedLengthProc *escapedLength,
     std::size_t clean = copyClean(Tcl_DStringValue(ds) + oldLength, text.data(), probe,
                                   keepDouble, keepSingle);
     if (clean == probe && probe < text.size()) {
-        SetLength(ds, oldLength + text.size() + kEscapeSlack);
+        GrowForResult(ds, oldLength + text.size() + kEscapeSlack);
         clean += copyClean(Tcl_DStringValue(ds) + oldLength + probe, text.data() + probe,
                            text.size() - probe, keepDouble, keepSingle);
     }
@@ -136,7 +136,7 @@ bool QuoteVector(CopyCleanProc *copyClean, EscapedLengthProc *escapedLength,
         SetLength(ds, oldLength + resultLength);
         writeEscaped = WriteEscapedScalar;
     } else {
-        SetLength(ds, oldLength + resultLength + kEscapeSlack);
+        GrowForResult(ds, oldLength + resultLength + kEscapeSlack);
     }
     writeEscaped(Tcl_DStringValue(ds) + oldLength + clean, rest.data(), rest.size(), keepDouble,
                  keepSingle);
