@@ -1,16 +1,55 @@
 # The module's commands beside what a page author writes without them, on
-# the same strings in the same interpreter: time per call (median of
-# several runs) and the ratio. Run in jvhost:
+# the same strings in the same interpreter, taking turns; and the module's
+# commands alone on inputs up to 64 MiB. Runs in any interpreter that has
+# the commands and ns_set, so that the same script measures them inside a
+# real server too:
 #
-#   jvhost jvhtml.so bench/commands.tcl ?-runs N? ?-data FILE?
+#   jvhost jvhtml.so bench/commands.tcl ?-option value ...?
 #
-# Prints one line per case, "command<TAB>input<TAB>bytes<TAB>module us<TAB>tcl us",
-# and writes the same cases in MB/s of input, for the plot, to FILE.
+# Options (defaults in brackets):
+#   -runs N         timed runs of each side of a case [7]
+#   -minCalls N     calls in every timed run, at least [5]
+#   -minMs MS       milliseconds of every timed run, at least [20]
+#   -maxSpread F    a median whose spread (middle half of the runs, over
+#                   the median) is wider than this makes its ratio
+#                   meaningless: the case is run again [0.25]
+#   -retries N      times a case is run again before its ratio is refused [3]
+#   -idioms LIST    what the commands are compared with, as triples of
+#                   command, label and a script on $arg; the default is
+#                   the Tcl idioms below
+#   -host NAME      the interpreter, named in every row [jvhost]
+#   -maxBytes N     the largest input of the module's commands [64 MiB]
+#   -idiomBytes N   the largest input of the idioms [1 MiB]
+#   -only PATTERN   only the cases whose command and input match [*]
+#
+# Prints one tab-separated row per measurement, for bench/report.tcl,
+# which merges the rows of several runs and interpreters:
+#
+#   row command input bytes against moduleUs moduleSpread otherUs otherSpread status host faults
+#
+# against is the idiom's label, or "-" when the command ran alone; status
+# is "ok", "alone", or "refused" when the spread stayed too wide; faults
+# is the module's command's minor page faults per call (Linux; else "-").
 
-array set options {-runs 7 -data {}}
+array set options {
+    -runs 7 -minCalls 5 -minMs 20 -maxSpread 0.25 -retries 3 -host jvhost
+    -maxBytes 67108864 -idiomBytes 1048576 -only *
+}
+set options(-idioms) {
+    jv_quotehtml {string map} {string map {& &amp; < &lt; > &gt; \" &quot; ' &#39;} $arg}
+    jv_unquotehtml {string map} {string map {&amp; & &#39; ' &quot; \" &#34; \" &lt; < &gt; >} $arg}
+    jv_attributes2set {regexp parser} {tclAttributeSet $arg}
+}
 array set options $argv
 
-# --- Inputs: the same bytes on every run --------------------------------
+# What is timed on the module's side, on the variable arg.
+array set moduleScript {
+    jv_quotehtml      {jv_quotehtml $arg}
+    jv_unquotehtml    {jv_unquotehtml $arg}
+    jv_attributes2set {jv_attributes2set -unquote $arg}
+}
+
+# --- Inputs: the same bytes on every run ---------------------------------
 
 set seed 12345
 proc random {n} {
@@ -19,13 +58,14 @@ proc random {n} {
     return [expr {($seed >> 8) % $n}]
 }
 
-# Words and punctuation; with page set, about one byte in twenty is special.
+# Words and punctuation; with page set, a special byte follows about one
+# word in four.
 proc pageText {size page} {
     set words {the quick brown fox jumps over lazy dog price 12.50 per item (net) -}
     set specials {& < > \" '}
     set pieces {}
     set length 0
-    while {$length < $size} {
+    while {$length <= $size} {
         set piece [lindex $words [random [llength $words]]]
         if {$page && [random 4] == 0} {
             append piece [lindex $specials [random 5]]
@@ -36,11 +76,136 @@ proc pageText {size page} {
     return [string range [join $pieces " "] 0 [expr {$size - 1}]]
 }
 
+# Clean text with a special byte at each position with probability
+# 1/per, drawn by the gaps between them (geometric), not byte by byte.
+proc randomText {size per} {
+    set clean [pageText 65536 0]
+    set specials {& < > \" '}
+    set pieces {}
+    set length 0
+    set scale [expr {log(1.0 - 1.0 / $per)}]
+    while {$length < $size} {
+        set gap [expr {min(int(log(([random 1000000] + 1) / 1000001.0) / $scale), 4095)}]
+        set from [random [expr {65536 - 4096}]]
+        lappend pieces [string range $clean $from [expr {$from + $gap - 1}]] \
+            [lindex $specials [random 5]]
+        incr length [expr {$gap + 1}]
+    }
+    return [string range [join $pieces ""] 0 [expr {$size - 1}]]
+}
+
+# Cyrillic, Greek and CJK words (2- and 3-byte characters) with a special
+# byte after about one word in four; cut to size bytes.
+proc utf8Text {size} {
+    set words [list \u043f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440 \
+                   \u65e5\u672c\u8a9e \u4e2d\u6587 \u03b1\u03b2\u03b3 12,50]
+    set specials {& < > \" '}
+    set pieces {}
+    set length 0
+    while {$length < $size} {
+        set piece [lindex $words [random [llength $words]]]
+        if {[random 4] == 0} {
+            append piece [lindex $specials [random 5]]
+        }
+        lappend pieces $piece
+        incr length [expr {[string length [encoding convertto utf-8 $piece]] + 1}]
+    }
+    return [cutBytes [join $pieces " "] $size]
+}
+
+# Tags, quoted attributes and entities: about one special byte in three.
+proc markupText {size} {
+    set pieces {{<a href="x">} </a> <b> </b> &amp; 's {<i class='q'>} </i> ok \" a&b}
+    set text {}
+    set length 0
+    while {$length < $size} {
+        set piece [lindex $pieces [random [llength $pieces]]]
+        append text $piece
+        incr length [string length $piece]
+    }
+    return [string range $text 0 [expr {$size - 1}]]
+}
+
+# Escaped text in which one '&' in ten begins something other than the six
+# sequences: an unknown entity, a sequence without ';', a lone '&'.
+proc escapedText {size} {
+    set sequences {&amp; &lt; &gt; &quot; &#39; &#34;}
+    set others {&nbsp; &lt &#60; {& } &AMP;}
+    set clean [pageText 65536 0]
+    set text {}
+    set length 0
+    while {$length < $size} {
+        set from [random 60000]
+        set piece [string range $clean $from [expr {$from + [random 40]}]]
+        if {[random 10] == 0} {
+            append piece [lindex $others [random 5]]
+        } else {
+            append piece [lindex $sequences [random 6]]
+        }
+        append text $piece
+        incr length [string length $piece]
+    }
+    return [string range $text 0 [expr {$size - 1}]]
+}
+
+# The first characters of text that make at most size bytes of UTF-8.
+proc cutBytes {text size} {
+    set bytes [encoding convertto utf-8 $text]
+    if {[string length $bytes] <= $size} {
+        return $text
+    }
+    set text [encoding convertfrom utf-8 [string range $bytes 0 [expr {$size - 1}]]]
+    while {[utf8Bytes $text] > $size} {
+        set text [string range $text 0 end-1]
+    }
+    return $text
+}
+
+proc utf8Bytes {text} {
+    return [string length [encoding convertto utf-8 $text]]
+}
+
+# Text of one kind, of 1 MiB at most; longer texts repeat it.
+proc baseText {kind size} {
+    switch -- $kind {
+        clean { return [pageText $size 0] }
+        page { return [pageText $size 1] }
+        {random 1%} { return [randomText $size 100] }
+        {random 5%} { return [randomText $size 20] }
+        {random 20%} { return [randomText $size 5] }
+        UTF-8 { return [utf8Text $size] }
+        markup { return [markupText $size] }
+        escaped { return [escapedText $size] }
+        default {
+            # "only X": nothing but the byte X
+            return [string repeat [string index $kind end] $size]
+        }
+    }
+}
+
+# Text of size bytes of a kind, for the escaper; the decoder gets the same
+# text escaped and cut to the size (escaped text is already escaped). Each
+# kind is made once, 1 MiB of it: shorter texts are its start, longer ones
+# repeat it.
+proc inputText {command kind size} {
+    global baseTexts
+    set key [list $command $kind]
+    if {![info exists baseTexts($key)]} {
+        set text [baseText $kind [expr {1 << 20}]]
+        if {$command eq "jv_unquotehtml" && $kind ne "escaped"} {
+            set text [cutBytes [jv_quotehtml $text] [expr {1 << 20}]]
+        }
+        set baseTexts($key) $text
+    }
+    set unit $baseTexts($key)
+    if {$size <= (1 << 20)} {
+        return [cutBytes $unit $size]
+    }
+    return [string repeat $unit [expr {$size >> 20}]]
+}
+
 # --- What page authors write instead -------------------------------------
 
-proc tclQuote {html} {
-    string map {& &amp; < &lt; > &gt; \" &quot; ' &#39;} $html
-}
 proc tclUnquote {html} {
     string map {&amp; & &#39; ' &quot; \" &#34; \" &lt; < &gt; >} $html
 }
@@ -65,16 +230,6 @@ proc tclAttributeSet {text} {
     return $set
 }
 
-# What is timed: each script as a page would write it, on the variable arg.
-array set script {
-    moduleQuote      {jv_quotehtml $arg}
-    tclQuote         {string map {& &amp; < &lt; > &gt; \" &quot; ' &#39;} $arg}
-    moduleUnquote    {jv_unquotehtml $arg}
-    tclUnquote       {string map {&amp; & &#39; ' &quot; \" &#34; \" &lt; < &gt; >} $arg}
-    moduleAttributes {jv_attributes2set -unquote $arg}
-    tclAttributes    {tclAttributeSet $arg}
-}
-
 # Typical start tags of 1 to 10 attributes, and one long tag.
 proc tag {count} {
     set all {
@@ -87,81 +242,198 @@ proc tag {count} {
 
 # --- Timing -----------------------------------------------------------
 
-# The number of runs of script, on arg, that takes about 20 ms.
-proc callsPerRun {script arg} {
-    set iterations 1
-    while {[lindex [time $script $iterations] 0] * $iterations < 20000 && $iterations < 1000000} {
-        set iterations [expr {$iterations * 4}]
-        ns_set cleanup
-    }
-    ns_set cleanup
-    return $iterations
-}
-
 proc median {values} {
     set values [lsort -real $values]
     return [lindex $values [expr {[llength $values] / 2}]]
 }
 
-# Microseconds per call of each of two scripts on arg: the medians of runs
-# that take turns, so that both see the machine in the same state. The sets
-# the attribute parsers make are freed between runs, outside the timing, so
-# that both sides are timed making a set and nothing else.
-proc perCall {first second arg} {
+# The width of the middle half of the values, over their median.
+proc spread {values} {
+    set values [lsort -real $values]
+    set n [llength $values]
+    set low [lindex $values [expr {$n / 4}]]
+    set high [lindex $values [expr {$n - 1 - $n / 4}]]
+    return [expr {($high - $low) / [median $values]}]
+}
+
+# Frees the sets the attribute parsers made, outside the timing, so that
+# both sides are timed making a set and nothing else.
+proc cleanup {command} {
+    if {$command eq "jv_attributes2set"} {
+        ns_set cleanup
+    }
+}
+
+# The calls per timed run of script on arg: after one call that compiles
+# the script and touches its memory, the median of three probes of the
+# floor of calls, scaled to the floor of time. A probe that a stall made
+# slow cannot shrink the runs below the floors.
+proc callsPerRun {command script arg} {
     global options
-    set firstCalls [callsPerRun $first $arg]
-    set secondCalls [callsPerRun $second $arg]
-    set firstTimes {}
-    set secondTimes {}
-    for {set run 0} {$run < $options(-runs)} {incr run} {
-        lappend firstTimes [lindex [time $first $firstCalls] 0]
-        ns_set cleanup
-        lappend secondTimes [lindex [time $second $secondCalls] 0]
-        ns_set cleanup
+    time $script 1
+    cleanup $command
+    set probes {}
+    for {set i 0} {$i < 3} {incr i} {
+        lappend probes [lindex [time $script $options(-minCalls)] 0]
+        cleanup $command
     }
-    return [list [median $firstTimes] [median $secondTimes]]
+    set perCall [expr {max([median $probes], 0.001)}]
+    set calls [expr {int(ceil($options(-minMs) * 1000.0 / $perCall))}]
+    return [expr {max($options(-minCalls), min($calls, 10000000))}]
 }
 
-set dataLines {}
-
-# Times module and tcl on the same argument after checking that they give
-# the same result.
-proc compare {name input arg module tcl} {
-    global dataLines script
-    set mine [eval $script($module)]
-    set theirs [eval $script($tcl)]
-    if {[string match jv_attributes2set $name]} {
-        set mine [ns_set array $mine]
-        set theirs [ns_set array $theirs]
-        ns_set cleanup
-    }
-    if {$mine ne $theirs} {
-        error "$name on $input: the module and the Tcl version differ"
-    }
-    set bytes [string length $arg]
-    lassign [perCall $script($module) $script($tcl) $arg] moduleUs tclUs
-    puts [join [list $name $input $bytes $moduleUs $tclUs] \t]
-    lappend dataLines [list $name $input $bytes [expr {$bytes / $moduleUs}] [expr {$bytes / $tclUs}]]
-}
-
-foreach size {32 256 4096 65536 1048576} {
-    foreach {kind page} {clean 0 page 1} {
-        set text [pageText $size $page]
-        compare jv_quotehtml "$kind text" $text moduleQuote tclQuote
-        set html [string range [tclQuote [pageText $size $page]] 0 [expr {$size - 1}]]
-        compare jv_unquotehtml "$kind text" $html moduleUnquote tclUnquote
+# One timed run: microseconds per call. A run shorter than the floor of
+# time (the probe was slow) is thrown away, and run again with more calls.
+proc timedRun {command script arg callsName} {
+    global options
+    upvar 1 $callsName calls
+    while 1 {
+        set start [clock microseconds]
+        set perCall [lindex [time $script $calls] 0]
+        set elapsed [expr {[clock microseconds] - $start}]
+        cleanup $command
+        if {$elapsed >= $options(-minMs) * 1000} {
+            return $perCall
+        }
+        set calls [expr {int(ceil($calls * 1.5 * $options(-minMs) * 1000.0 / max($elapsed, 1)))}]
     }
 }
-foreach count {1 3 5 10} {
-    compare jv_attributes2set "tag of $count" [tag $count] moduleAttributes tclAttributes
-}
-set long [string repeat "[tag 10] " 100]
-compare jv_attributes2set "long tag" $long moduleAttributes tclAttributes
 
-if {$options(-data) ne ""} {
-    set out [open $options(-data) w]
-    foreach line $dataLines {
-        puts $out [join $line \t]
+# The process's minor page faults so far (Linux), or an empty string.
+proc minorFaults {} {
+    if {[catch {
+        set in [open /proc/self/stat]
+        set stat [read $in]
+        close $in
+    }]} {
+        return {}
     }
-    close $out
+    # The fields after the command name in parentheses; minflt is the 10th.
+    return [lindex [string range $stat [expr {[string last ")" $stat] + 2}] end] 7]
+}
+
+# Medians and spreads of microseconds per call of each script on arg,
+# the scripts taking turns run by run, so that all see the machine in the
+# same state. Returns median spread median spread ... and last the first
+# script's minor page faults per call ("-" where they cannot be read).
+proc measure {command scripts arg} {
+    global options
+    set runs [expr {[string length $arg] > (1 << 20) ? 5 : $options(-runs)}]
+    foreach script $scripts {
+        set calls($script) [callsPerRun $command $script $arg]
+        set times($script) {}
+    }
+    set faults 0
+    set faultCalls 0
+    for {set run 0} {$run < $runs} {incr run} {
+        foreach script $scripts {
+            set before [minorFaults]
+            lappend times($script) [timedRun $command $script $arg calls($script)]
+            if {$script eq [lindex $scripts 0] && $before ne ""} {
+                incr faults [expr {[minorFaults] - $before}]
+                incr faultCalls $calls($script)
+            }
+        }
+    }
+    set result {}
+    foreach script $scripts {
+        lappend result [median $times($script)] [spread $times($script)]
+    }
+    lappend result [expr {$faultCalls ? double($faults) / $faultCalls : "-"}]
+    return $result
+}
+
+proc row {command input bytes against moduleUs moduleSpread otherUs otherSpread status faults} {
+    global options
+    puts [join [list row $command $input $bytes $against $moduleUs $moduleSpread \
+                    $otherUs $otherSpread $status $options(-host) $faults] \t]
+    flush stdout
+}
+
+proc wanted {command input} {
+    global options
+    return [string match $options(-only) "$command $input"]
+}
+
+# Times the module's command beside each idiom for it, after checking
+# that both give the same result; a case whose spread stays too wide after
+# the retries is reported as refused, without a ratio.
+proc compare {command input arg} {
+    global options moduleScript
+    set bytes [utf8Bytes $arg]
+    foreach {idiomCommand label idiom} $options(-idioms) {
+        if {$idiomCommand ne $command} {
+            continue
+        }
+        set mine [eval $moduleScript($command)]
+        set theirs [eval $idiom]
+        if {$command eq "jv_attributes2set"} {
+            set mine [ns_set array $mine]
+            set theirs [ns_set array $theirs]
+            ns_set cleanup
+        }
+        if {$mine ne $theirs} {
+            error "$command on $input: the module and $label differ"
+        }
+        unset mine theirs
+        for {set try 0} {$try <= $options(-retries)} {incr try} {
+            lassign [measure $command [list $moduleScript($command) $idiom] $arg] \
+                moduleUs moduleSpread otherUs otherSpread faults
+            if {max($moduleSpread, $otherSpread) <= $options(-maxSpread)} {
+                break
+            }
+            puts stderr [format "%s on %s, %d B: spread %.0f%% / %.0f%%, run again" \
+                             $command $input $bytes [expr {100 * $moduleSpread}] \
+                             [expr {100 * $otherSpread}]]
+        }
+        set status [expr {max($moduleSpread, $otherSpread) <= $options(-maxSpread) ? "ok" : "refused"}]
+        row $command $input $bytes $label $moduleUs $moduleSpread $otherUs $otherSpread $status \
+            $faults
+    }
+}
+
+# Times the module's command alone, on inputs too long for the idioms.
+proc alone {command input arg} {
+    global options moduleScript
+    set bytes [utf8Bytes $arg]
+    for {set try 0} {$try <= $options(-retries)} {incr try} {
+        lassign [measure $command [list $moduleScript($command)] $arg] moduleUs moduleSpread faults
+        if {$moduleSpread <= $options(-maxSpread)} {
+            break
+        }
+    }
+    row $command $input $bytes - $moduleUs $moduleSpread - - alone $faults
+}
+
+# --- The cases ------------------------------------------------------------
+
+set kinds {clean page {random 1%} {random 5%} {random 20%} UTF-8 markup escaped {only "}}
+set sizes {32 256 4096 65536 1048576 4194304 16777216 67108864}
+foreach command {jv_quotehtml jv_unquotehtml} {
+    foreach kind $kinds {
+        foreach size $sizes {
+            if {$size > $options(-maxBytes) || ![wanted $command $kind]} {
+                break
+            }
+            set arg [inputText $command $kind $size]
+            if {$size <= $options(-idiomBytes)} {
+                compare $command $kind $arg
+            } else {
+                alone $command $kind $arg
+            }
+            unset arg
+        }
+    }
+    unset -nocomplain baseTexts
+    foreach byte {& < > '} {
+        if {[wanted $command "only $byte"]} {
+            compare $command "only $byte" [inputText $command "only $byte" 1048576]
+        }
+    }
+}
+foreach {input arg} [list "tag of 1" [tag 1] "tag of 3" [tag 3] "tag of 5" [tag 5] \
+                         "tag of 10" [tag 10] "long tag" [string repeat "[tag 10] " 100]] {
+    if {[wanted jv_attributes2set $input]} {
+        compare jv_attributes2set $input $arg
+    }
 }

@@ -1,59 +1,200 @@
-# report.tcl ROUTINES.csv COMMANDS.tsv -- one Markdown table of the benchmark
-# medians: the routines in MB/s beside memcpy and the byte-at-a-time
-# reference, the commands in microseconds per call beside the Tcl idioms.
+# report.tcl ?-maxSpread F? ?-refused? ROUTINES.csv COMMANDS.tsv ?COMMANDS.tsv ...?
+#
+# One Markdown report of the benchmark medians, each beside its spread:
+# the routines in MB/s beside memcpy and the byte-at-a-time reference; the
+# command procedures beside their routine and the result path alone; the
+# commands in microseconds per call beside the idioms, merged from the
+# rows of any number of runs of bench/commands.tcl (in any interpreter);
+# the commands alone on long inputs; the tokenizer apart from the set.
+#
+# A ratio whose either side spreads wider than F (default 0.25) is not
+# printed: the row says it was refused. With -refused, prints instead the
+# names of the routine benchmarks whose spread is too wide, one a line, so
+# that the runner can run them again.
 
-lassign $argv routinesFile commandsFile
+set maxSpread 0.25
+set listRefused 0
+while {[string match -* [lindex $argv 0]]} {
+    switch -- [lindex $argv 0] {
+        -maxSpread { set maxSpread [lindex $argv 1]; set argv [lrange $argv 2 end] }
+        -refused { set listRefused 1; set argv [lrange $argv 1 end] }
+        default { error "unknown option [lindex $argv 0]" }
+    }
+}
+set argv [lassign $argv routinesFile]
 
-# Median throughput of each routine, by name/kind/size, in MB/s.
+# --- Routines: median MB/s and spread (coefficient of variation) ---------
+
+set kinds {clean page special {random 1%} {random 5%} {random 20%} UTF-8 escaped markup}
+
+# Google Benchmark's CSV; a benchmark run again later in the file replaces
+# its earlier figures.
 set in [open $routinesFile]
 foreach line [split [read $in] \n] {
     set fields [split $line ,]
     set name [string trim [lindex $fields 0] \"]
-    if {![regexp {^(\w+)/kind:(\d)/size:(\d+)_median$} $name -> routine kind size]} {
+    if {![regexp {^(.+)_(median|cv)$} $name -> base statistic]} {
         continue
     }
-    set mbps([list $routine $kind $size]) [expr {[lindex $fields 5] / 1e6}]
+    set value [lindex $fields 5]
+    if {$statistic eq "median"} {
+        set mbps($base) [expr {$value / 1e6}]
+    } else {
+        set cv($base) $value
+    }
 }
 close $in
 
-proc cell {format value} {
-    return [format $format $value]
+if {$listRefused} {
+    foreach base [lsort [array names cv]] {
+        if {$cv($base) > $maxSpread} {
+            puts $base
+        }
+    }
+    exit 0
 }
 
-set kinds {clean page special}
-puts "| what | input | size | jvhtml | compared with | its figure | ratio |"
+proc percent {spread} {
+    return [format "±%.0f%%" [expr {100.0 * $spread}]]
+}
+
+# The ratio cell, or the refusal when either spread is too wide.
+proc ratioCell {format ratio spreadA spreadB} {
+    global maxSpread
+    set widest [expr {max($spreadA, $spreadB)}]
+    if {$widest > $maxSpread} {
+        return [format "refused: spread %s" [percent $widest]]
+    }
+    return [format $format $ratio]
+}
+
+proc routineName {routine kind size} {
+    return "$routine/kind:$kind/size:$size"
+}
+
+puts "### Routines\n"
+puts "MB/s of input, median of the repetitions with its coefficient of variation;\
+      ratios of jvhtml's MB/s over the other's (beside memcpy: the share of its speed).\n"
+puts "| routine | input | size | jvhtml | compared with | its figure | ratio |"
 puts "|---|---|---:|---:|---|---:|---:|"
 foreach {routine reference} {QuoteHtml QuoteHtmlReference UnquoteHtml UnquoteHtmlReference
                              ParseAttributes {}} {
-    foreach kind {0 1 2} {
+    for {set kind 0} {$kind < [llength $kinds]} {incr kind} {
         foreach size {32 4096 1048576} {
-            set key [list $routine $kind $size]
+            set key [routineName $routine $kind $size]
             if {![info exists mbps($key)]} {
                 continue
             }
-            set mine $mbps($key)
             set input "[lindex $kinds $kind] text"
-            set copy $mbps([list Memcpy $kind $size])
-            puts [format "| `%s` | %s | %d B | %.0f MB/s | memcpy | %.0f MB/s | %.2f |" \
-                      $routine $input $size $mine $copy [expr {$mine / $copy}]]
-            if {$reference ne ""} {
-                set theirs $mbps([list $reference $kind $size])
-                puts [format "| `%s` | %s | %d B | %.0f MB/s | byte-at-a-time reference | %.0f MB/s | %.1f× |" \
-                          $routine $input $size $mine $theirs [expr {$mine / $theirs}]]
+            set mine [format "%.0f MB/s %s" $mbps($key) [percent $cv($key)]]
+            set copy [routineName Memcpy $kind $size]
+            puts [format "| `%s` | %s | %d B | %s | memcpy | %.0f MB/s %s | %s |" \
+                      $routine $input $size $mine $mbps($copy) [percent $cv($copy)] \
+                      [ratioCell %.2f [expr {$mbps($key) / $mbps($copy)}] $cv($key) $cv($copy)]]
+            set other [routineName $reference $kind $size]
+            if {$reference ne "" && [info exists mbps($other)]} {
+                puts [format "| `%s` | %s | %d B | %s | byte-at-a-time reference | %.0f MB/s %s | %s |" \
+                          $routine $input $size $mine $mbps($other) [percent $cv($other)] \
+                          [ratioCell %.1f× [expr {$mbps($key) / $mbps($other)}] $cv($key) $cv($other)]]
             }
         }
     }
 }
 
-array set idiom {
-    jv_quotehtml {`string map` of the five characters}
-    jv_unquotehtml {reverse `string map` of the six sequences}
-    jv_attributes2set {`regexp` parser into a set}
+puts "\n### Command procedures, routines and the result path\n"
+puts "The command procedure called directly, with Tcl's conversion of its string result;\
+      the routine alone into a fresh dynamic string; the result path alone (a dynamic\
+      string of the same result, exported, handed to Tcl with ns_free and converted).\
+      MB/s of input, medians.\n"
+puts "| command | input | size | procedure | routine | procedure's time over routine's | result path alone | result path's share of the procedure |"
+puts "|---|---|---:|---:|---:|---:|---:|---:|"
+foreach {command routine resultPath} {QuoteHtmlCmd QuoteHtmlLarge QuoteResultPath
+                                      UnquoteHtmlCmd UnquoteHtmlLarge {}} {
+    foreach kind {1 4 2} {
+        foreach size {32 4096 1048576 16777216 67108864} {
+            set key [routineName $command $kind $size]
+            set alone [routineName $routine $kind $size]
+            if {![info exists mbps($key)] || ![info exists mbps($alone)]} {
+                continue
+            }
+            set path [routineName $resultPath $kind $size]
+            set pathCells "– | –"
+            if {[info exists mbps($path)]} {
+                set pathCells [format "%.0f MB/s %s | %s" $mbps($path) [percent $cv($path)] \
+                                   [ratioCell %.0f%% [expr {100.0 * $mbps($key) / $mbps($path)}] \
+                                        $cv($key) $cv($path)]]
+            }
+            puts [format "| `%s` | %s text | %d B | %.0f MB/s %s | %.0f MB/s %s | %s | %s |" \
+                      [string map {Cmd {}} $command] [lindex $kinds $kind] $size \
+                      $mbps($key) [percent $cv($key)] $mbps($alone) [percent $cv($alone)] \
+                      [ratioCell %.2f [expr {$mbps($alone) / $mbps($key)}] $cv($key) $cv($alone)] \
+                      $pathCells]
+        }
+    }
 }
-set in [open $commandsFile]
-foreach line [split [string trim [read $in]] \n] {
-    lassign [split $line \t] command input bytes moduleUs tclUs
-    puts [format "| `%s` | %s | %d B | %.3g µs | %s | %.3g µs | %.1f× |" \
-              $command $input $bytes $moduleUs $idiom($command) $tclUs [expr {$tclUs / $moduleUs}]]
+
+puts "\n### The tokenizer apart from the set\n"
+puts "| what | size | tokenizer and set | the same fields put alone | tokenizer's own |"
+puts "|---|---:|---:|---:|---:|"
+foreach size {4096 1048576} {
+    set both ParseLongValues/size:$size
+    set put SetPutLongValues/size:$size
+    if {![info exists mbps($both)] || ![info exists mbps($put)]} {
+        continue
+    }
+    set own [expr {1.0 / (1.0 / $mbps($both) - 1.0 / $mbps($put))}]
+    puts [format "| `ParseAttributes -unquote`, values of 100 to 199 bytes | %d B | %.0f MB/s %s | %.0f MB/s %s | %s |" \
+              $size $mbps($both) [percent $cv($both)] $mbps($put) [percent $cv($put)] \
+              [ratioCell "%.0f MB/s" $own $cv($both) $cv($put)]]
 }
-close $in
+
+# --- Commands: rows of bench/commands.tcl --------------------------------
+
+set rows {}
+foreach file $argv {
+    set in [open $file]
+    foreach line [split [read $in] \n] {
+        set fields [split $line \t]
+        if {[lindex $fields 0] eq "row"} {
+            lappend rows [lrange $fields 1 end]
+        }
+    }
+    close $in
+}
+
+puts "\n### Commands beside the idioms\n"
+puts "Microseconds per call, median of the runs with the width of their middle half;\
+      ratio: how many times faster jvhtml's command is. Both sides in the same\
+      interpreter, taking turns.\n"
+puts "| command | input | size | jvhtml | compared with | its figure | ratio | interpreter |"
+puts "|---|---|---:|---:|---|---:|---:|---|"
+foreach row $rows {
+    lassign $row command input bytes against moduleUs moduleSpread otherUs otherSpread status host \
+        faults
+    if {$against eq "-"} {
+        continue
+    }
+    set ratio [ratioCell %.1f× [expr {$otherUs / $moduleUs}] $moduleSpread $otherSpread]
+    if {$status eq "refused" && ![string match refused* $ratio]} {
+        set ratio "refused: spread [percent [expr {max($moduleSpread, $otherSpread)}]]"
+    }
+    puts [format "| `%s` | %s | %d B | %.3g µs %s | %s | %.3g µs %s | %s | %s |" \
+              $command $input $bytes $moduleUs [percent $moduleSpread] $against \
+              $otherUs [percent $otherSpread] $ratio $host]
+}
+
+puts "\n### Commands on long inputs\n"
+puts "Page faults: the process's minor faults per call while the command ran, each a\
+      fresh page of memory that the kernel zeroes.\n"
+puts "| command | input | size | time per call | MB/s of input | page faults per call | interpreter |"
+puts "|---|---|---:|---:|---:|---:|---|"
+foreach row $rows {
+    lassign $row command input bytes against moduleUs moduleSpread otherUs otherSpread status host \
+        faults
+    if {$against ne "-" && $bytes < 65536} {
+        continue
+    }
+    puts [format "| `%s` | %s | %d B | %.4g ms %s | %.0f | %s | %s |" $command $input $bytes \
+              [expr {$moduleUs / 1000.0}] [percent $moduleSpread] [expr {$bytes / $moduleUs}] \
+              [expr {$faults eq "-" ? "-" : [format %.0f $faults]}] $host]
+}

@@ -1,12 +1,16 @@
 /*
- * The routines on 32 B, 4 KiB and 1 MiB of clean, page and special text,
- * in MB/s of input, beside memcpy of the same size and the byte-at-a-time
- * reference routines.
+ * The routines on 32 B, 4 KiB and 1 MiB of each kind of input, in MB/s of
+ * input, beside memcpy of the same size and the byte-at-a-time reference
+ * routines; the string commands' procedures and the result path alone (a
+ * dynamic string of the result handed to Tcl as the commands hand theirs)
+ * up to 64 MiB; the tokenizer on long values with the set's own cost
+ * measured apart.
  */
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "attributes/attributes.h"
@@ -101,10 +105,131 @@ void ParseAttributes(benchmark::State &state) {
     Finish(state, size);
 }
 
+/* One interpreter for the command procedures, made once. */
+Tcl_Interp *Interpreter() {
+    static Tcl_Interp *const interp = [] {
+        Tcl_FindExecutable(nullptr);
+        return Tcl_CreateInterp();
+    }();
+    return interp;
+}
+
+/*
+ * Times a command procedure on the escaper's or the decoder's input, with
+ * Tcl's conversion of the string result into the result object, as an
+ * interpreter does after every command.
+ */
+void RunCommand(benchmark::State &state, std::string (*makeInput)(bench::Kind, std::size_t),
+                Tcl_CmdProc *command) {
+    const std::size_t size = static_cast<std::size_t>(state.range(1));
+    const std::string text = makeInput(KindOf(state), size);
+    const char *argv[] = {"command", text.c_str(), nullptr};
+    Tcl_Interp *interp = Interpreter();
+    for (auto _ : state) {
+        command(nullptr, interp, 2, argv);
+        benchmark::DoNotOptimize(Tcl_GetObjResult(interp));
+        Tcl_ResetResult(interp);
+    }
+    Finish(state, size);
+}
+
+void QuoteHtmlCmd(benchmark::State &state) {
+    RunCommand(state, bench::QuoteInput, jvhtml::QuoteHtmlCmd);
+}
+
+void UnquoteHtmlCmd(benchmark::State &state) {
+    RunCommand(state, bench::UnquoteInput, jvhtml::UnquoteHtmlCmd);
+}
+
+/*
+ * What the result path alone costs for the escaper's result on the same
+ * input: a local dynamic string grown to the result and filled with it (a
+ * copy), exported and handed to Tcl with ns_free, and converted. The
+ * command's time less this is the routine's share.
+ */
+void QuoteResultPath(benchmark::State &state) {
+    const std::size_t size = static_cast<std::size_t>(state.range(1));
+    Tcl_DString escaped;
+    Tcl_DStringInit(&escaped);
+    jvhtml::QuoteHtml(&escaped, bench::QuoteInput(KindOf(state), size), false, false);
+    Tcl_Interp *interp = Interpreter();
+    for (auto _ : state) {
+        Tcl_DString ds;
+        Tcl_DStringInit(&ds);
+        Tcl_DStringSetLength(&ds, Tcl_DStringLength(&escaped));
+        std::memcpy(Tcl_DStringValue(&ds), Tcl_DStringValue(&escaped),
+                    static_cast<std::size_t>(Tcl_DStringLength(&escaped)));
+        Tcl_SetResult(interp, Ns_DStringExport(&ds), reinterpret_cast<Tcl_FreeProc *>(ns_free));
+        benchmark::DoNotOptimize(Tcl_GetObjResult(interp));
+        Tcl_ResetResult(interp);
+    }
+    Tcl_DStringFree(&escaped);
+    Finish(state, size);
+}
+
+/*
+ * The tokenizer on a tag of attributes whose values are 100 bytes and
+ * more, into a set, and the same fields put into a set without it: the
+ * difference is the tokenizer's own time.
+ */
+std::string LongValueTag(std::size_t size) {
+    bench::Random random{size};
+    std::string text;
+    while (text.size() < size) {
+        text += "data-v=\"";
+        const std::size_t length = 100 + random.Next() % 100;
+        for (std::size_t i = 0; i < length; ++i) {
+            text += "abcdefghij/._- "[random.Next() % 15];
+        }
+        text += "\" ";
+    }
+    text.resize(size);
+    return text;
+}
+
+void ParseLongValues(benchmark::State &state) {
+    const std::size_t size = static_cast<std::size_t>(state.range(0));
+    std::string text = LongValueTag(size);
+    for (auto _ : state) {
+        Ns_Set *set = Ns_SetCreate(nullptr);
+        jvhtml::ParseAttributes(text.data(), text.data() + text.size(), set, false, true);
+        benchmark::DoNotOptimize(set->fields.size());
+        delete set;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+void SetPutLongValues(benchmark::State &state) {
+    const std::size_t size = static_cast<std::size_t>(state.range(0));
+    Ns_Set *fields = Ns_SetCreate(nullptr);
+    std::string text = LongValueTag(size);
+    jvhtml::ParseAttributes(text.data(), text.data() + text.size(), fields, false, true);
+    for (auto _ : state) {
+        Ns_Set *set = Ns_SetCreate(nullptr);
+        for (const auto &[key, value] : fields->fields) {
+            Ns_SetPut(set, key.c_str(), value.c_str());
+        }
+        benchmark::DoNotOptimize(set->fields.size());
+        delete set;
+    }
+    delete fields;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+void CommandArguments(benchmark::internal::Benchmark *benchmark) {
+    for (const bench::Kind kind :
+         {bench::Kind::kPage, bench::Kind::kRandom5, bench::Kind::kSpecial}) {
+        for (const std::int64_t size : {32, 4096, 1 << 20, 16 << 20, 64 << 20}) {
+            benchmark->Args({static_cast<std::int64_t>(kind), size});
+        }
+    }
+    benchmark->ArgNames({"kind", "size"});
+}
+
 void Arguments(benchmark::internal::Benchmark *benchmark) {
-    for (const int kind : {0, 1, 2}) {
+    for (const bench::Kind kind : bench::kAllKinds) {
         for (const std::int64_t size : kSizes) {
-            benchmark->Args({kind, size});
+            benchmark->Args({static_cast<std::int64_t>(kind), size});
         }
     }
     benchmark->ArgNames({"kind", "size"});
@@ -117,6 +242,13 @@ BENCHMARK(QuoteHtmlReference)->Apply(Arguments);
 BENCHMARK(UnquoteHtml)->Apply(Arguments);
 BENCHMARK(UnquoteHtmlReference)->Apply(Arguments);
 BENCHMARK(ParseAttributes)->Apply(Arguments);
+BENCHMARK(QuoteHtml)->Name("QuoteHtmlLarge")->Apply(CommandArguments);
+BENCHMARK(UnquoteHtml)->Name("UnquoteHtmlLarge")->Apply(CommandArguments);
+BENCHMARK(QuoteHtmlCmd)->Apply(CommandArguments);
+BENCHMARK(UnquoteHtmlCmd)->Apply(CommandArguments);
+BENCHMARK(QuoteResultPath)->Apply(CommandArguments);
+BENCHMARK(ParseLongValues)->ArgName("size")->Arg(4096)->Arg(1 << 20);
+BENCHMARK(SetPutLongValues)->ArgName("size")->Arg(4096)->Arg(1 << 20);
 
 } // namespace
 

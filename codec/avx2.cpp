@@ -1,5 +1,5 @@
 /*
- * quote_avx2.cpp --
+ * avx2.cpp --
  *
  *	The escaper's and the decoder's loops on 32-byte AVX2 vectors. This file alone is built
  *	for AVX2; its code runs only where the processor reports AVX2.
@@ -23,6 +23,7 @@ struct Avx2 {
     static Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
     static std::uint32_t Mask(Vec v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
     static Vec Zero() { return _mm256_setzero_si256(); }
+    static Vec Xor(Vec a, Vec b) { return _mm256_xor_si256(a, b); }
     static Vec Sub(Vec a, Vec b) { return _mm256_sub_epi8(a, b); }
     static std::uint64_t SumBytes(Vec v) {
         const Vec sums = _mm256_sad_epu8(v, _mm256_setzero_si256());
@@ -31,10 +32,25 @@ struct Avx2 {
         return static_cast<std::uint64_t>(_mm_cvtsi128_si64(half)) +
                static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half)));
     }
+    /* Each group of eight bytes packed by a shuffle of its 16-byte half. */
+    static char *StoreKept(char *out, Vec v, std::uint32_t keep) {
+        const __m128i halves[2] = {_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)};
+        for (int group = 0; group < 4; ++group) {
+            const unsigned bits = (keep >> (8 * group)) & 0xFF;
+            /* The odd groups' bytes are at 8 to 15 of their half. */
+            const std::uint64_t offset = (group & 1) ? 0x0808080808080808u : 0;
+            const __m128i indices = _mm_cvtsi64_si128(
+                static_cast<long long>(kPackTable.indices[bits] + offset));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out),
+                             _mm_shuffle_epi8(halves[group / 2], indices));
+            out += kPackTable.count[bits];
+        }
+        return out;
+    }
 };
 
 } // namespace
 
-JVHTML_VECTOR_PATH(Avx2)
+JVHTML_VECTOR_PATH(Avx2, DecodeChunksPacked)
 
 } // namespace jvhtml

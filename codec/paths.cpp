@@ -4,9 +4,43 @@
  *	Which of the codec's paths this build has and this processor runs.
  */
 
+#include <algorithm>
+
+#include "codec/codec.h"
 #include "codec/paths.h"
 
 namespace jvhtml {
+
+namespace {
+
+/*
+ * A command's result lives in two blocks of about its length: the
+ * destination the command exports, and Tcl's copy of it in the result
+ * object, freed at the interpreter's next command. glibc's malloc gives
+ * the top of its heap back to the system once that much is free there:
+ * more than twice the largest block it has mapped and unmapped before.
+ * Made of two equal blocks, the result reaches that limit (with the heap's
+ * own padding of 128 KiB), and every call then starts on fresh pages that
+ * the kernel must fault in and zero: most of the time of a command whose
+ * result is a few megabytes. A destination larger than Tcl's copy by more
+ * than the padding sets the limit higher than both blocks, so that the
+ * next calls reuse the same pages. The margin is only reserved, never
+ * written, so it costs no page of memory.
+ */
+inline constexpr std::size_t kResultMargin = std::size_t{512} << 10;
+
+/* Results below this are blocks of Tcl's own allocator, not of malloc. */
+inline constexpr std::size_t kMarginFrom = std::size_t{16} << 10;
+
+} // namespace
+
+void GrowForResult(Tcl_DString *ds, std::size_t length) {
+    if (length >= kMarginFrom) {
+        Tcl_DStringSetLength(ds,
+                             static_cast<int>(std::min(length + kResultMargin, kMaxStringLength)));
+    }
+    Tcl_DStringSetLength(ds, static_cast<int>(length));
+}
 
 /*
  * Asked on every call rather than remembered: the answer is a read of the

@@ -67,6 +67,14 @@ constexpr const EscapeTable &EscapeTableFor(bool keepDouble, bool keepSingle) {
  */
 inline constexpr std::size_t kEscapeSlack = sizeof Escape::text;
 
+/*
+ * Sets the length of ds to length, which is at most kMaxStringLength,
+ * making room for kResultMargin bytes more where the result is long
+ * enough to be a block of the C library's allocator (see paths.cpp).
+ * The bytes beyond length are undefined.
+ */
+void GrowForResult(Tcl_DString *ds, std::size_t length);
+
 enum class CodecPath { kScalar, kSse2, kAvx2 };
 
 /*
@@ -96,25 +104,25 @@ bool UnquoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text);
 /*
  * Each path's loops: the length of text once escaped, and the escaped text
  * written to out, which has room for it (plus kEscapeSlack on the vector
- * paths). The vector paths also copy the clean start of a text whole,
- * returning how much of it they copied, so that a text without special
- * bytes is read only once.
+ * paths), returning the end of what was written. The vector paths also
+ * copy the clean start of a text whole, returning how much of it they
+ * copied, so that a text without special bytes is read only once.
  */
 std::size_t EscapedLengthScalar(const char *text, std::size_t size, bool keepDouble,
                                 bool keepSingle);
-void WriteEscapedScalar(char *out, const char *text, std::size_t size, bool keepDouble,
-                        bool keepSingle);
+char *WriteEscapedScalar(char *out, const char *text, std::size_t size, bool keepDouble,
+                         bool keepSingle);
 #if JVHTML_HAVE_X86_PATHS
 std::size_t CopyCleanSse2(char *out, const char *text, std::size_t size, bool keepDouble,
                           bool keepSingle);
 std::size_t EscapedLengthSse2(const char *text, std::size_t size, bool keepDouble, bool keepSingle);
-void WriteEscapedSse2(char *out, const char *text, std::size_t size, bool keepDouble,
-                      bool keepSingle);
+char *WriteEscapedSse2(char *out, const char *text, std::size_t size, bool keepDouble,
+                       bool keepSingle);
 std::size_t CopyCleanAvx2(char *out, const char *text, std::size_t size, bool keepDouble,
                           bool keepSingle);
 std::size_t EscapedLengthAvx2(const char *text, std::size_t size, bool keepDouble, bool keepSingle);
-void WriteEscapedAvx2(char *out, const char *text, std::size_t size, bool keepDouble,
-                      bool keepSingle);
+char *WriteEscapedAvx2(char *out, const char *text, std::size_t size, bool keepDouble,
+                       bool keepSingle);
 
 /*
  * The decoder's vector loop: decodes whole chunks of text into *out, which

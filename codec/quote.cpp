@@ -5,6 +5,7 @@
  *	routine, the choice of path, and the scalar path.
  */
 
+#include <algorithm>
 #include <cstring>
 
 #include "codec/codec.h"
@@ -23,8 +24,8 @@ std::size_t EscapedLengthScalar(const char *text, std::size_t size, bool keepDou
     return length;
 }
 
-void WriteEscapedScalar(char *out, const char *text, std::size_t size, bool keepDouble,
-                        bool keepSingle) {
+char *WriteEscapedScalar(char *out, const char *text, std::size_t size, bool keepDouble,
+                         bool keepSingle) {
     const EscapeTable &table = EscapeTableFor(keepDouble, keepSingle);
     const char *p = text;
     const char *const end = text + size;
@@ -42,12 +43,13 @@ void WriteEscapedScalar(char *out, const char *text, std::size_t size, bool keep
         std::memcpy(out, escape.text, escape.length);
         out += escape.length;
     }
+    return out;
 }
 
 namespace {
 
 using EscapedLengthProc = std::size_t(const char *, std::size_t, bool, bool);
-using WriteEscapedProc = void(char *, const char *, std::size_t, bool, bool);
+using WriteEscapedProc = char *(char *, const char *, std::size_t, bool, bool);
 using CopyCleanProc = std::size_t(char *, const char *, std::size_t, bool, bool);
 
 /* Sets the length of ds, which must stay within kMaxStringLength. */
@@ -66,7 +68,7 @@ bool QuoteScalar(Tcl_DString *ds, std::string_view text, bool keepDouble, bool k
     if (resultLength > kMaxStringLength - oldLength) {
         return false;
     }
-    SetLength(ds, oldLength + resultLength);
+    GrowForResult(ds, oldLength + resultLength);
     WriteEscapedScalar(Tcl_DStringValue(ds) + oldLength, text.data(), text.size(), keepDouble,
                        keepSingle);
     return true;
@@ -74,22 +76,50 @@ bool QuoteScalar(Tcl_DString *ds, std::string_view text, bool keepDouble, bool k
 
 #if JVHTML_HAVE_X86_PATHS
 /*
+ * A text this short is written at once into room for its longest result:
+ * measuring it would cost as much as writing it.
+ */
+inline constexpr std::size_t kShortText = 128;
+
+/*
+ * How much of a text is copied before the destination is grown to the
+ * text's length: a text with a special byte this early grows once, to its
+ * result, instead of reallocating (and copying) a block of its own length.
+ */
+inline constexpr std::size_t kCleanProbe = 4096;
+
+/*
  * Copies the clean start of the text while reading it, so that a text with
- * nothing to escape is read once and copied in the same pass. From the
- * first special byte on, the rest is measured, the destination grown once
- * to the exact size (plus the stores' slack) and the rest written.
+ * nothing to escape is read once and copied in the same pass: its first
+ * kCleanProbe bytes, then, if they are clean, the rest. From the first
+ * special byte on, the rest is measured, the destination grown to the
+ * exact size (plus the stores' slack) and the rest written.
  */
 bool QuoteVector(CopyCleanProc *copyClean, EscapedLengthProc *escapedLength,
                  WriteEscapedProc *writeEscaped, Tcl_DString *ds, std::string_view text,
                  bool keepDouble, bool keepSingle) {
     const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
     const std::size_t room = kMaxStringLength - oldLength;
+    if (text.size() < kShortText && kLongestEntity * text.size() + kEscapeSlack <= room) {
+        SetLength(ds, oldLength + kLongestEntity * text.size() + kEscapeSlack);
+        char *const start = Tcl_DStringValue(ds) + oldLength;
+        const char *const written = writeEscaped(start, text.data(), text.size(), keepDouble,
+                                                 keepSingle);
+        SetLength(ds, oldLength + static_cast<std::size_t>(written - start));
+        return true;
+    }
     if (text.size() + kEscapeSlack > room) {
         return QuoteScalar(ds, text, keepDouble, keepSingle);
     }
-    SetLength(ds, oldLength + text.size() + kEscapeSlack);
-    const std::size_t clean = copyClean(Tcl_DStringValue(ds) + oldLength, text.data(), text.size(),
-                                        keepDouble, keepSingle);
+    const std::size_t probe = std::min(text.size(), kCleanProbe);
+    SetLength(ds, oldLength + probe + kEscapeSlack);
+    std::size_t clean = copyClean(Tcl_DStringValue(ds) + oldLength, text.data(), probe, keepDouble,
+                                  keepSingle);
+    if (clean == probe && probe < text.size()) {
+        GrowForResult(ds, oldLength + text.size() + kEscapeSlack);
+        clean += copyClean(Tcl_DStringValue(ds) + oldLength + probe, text.data() + probe,
+                           text.size() - probe, keepDouble, keepSingle);
+    }
     if (clean == text.size()) {
         SetLength(ds, oldLength + text.size());
         return true;
@@ -106,7 +136,7 @@ bool QuoteVector(CopyCleanProc *copyClean, EscapedLengthProc *escapedLength,
         SetLength(ds, oldLength + resultLength);
         writeEscaped = WriteEscapedScalar;
     } else {
-        SetLength(ds, oldLength + resultLength + kEscapeSlack);
+        GrowForResult(ds, oldLength + resultLength + kEscapeSlack);
     }
     writeEscaped(Tcl_DStringValue(ds) + oldLength + clean, rest.data(), rest.size(), keepDouble,
                  keepSingle);

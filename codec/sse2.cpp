@@ -1,5 +1,5 @@
 /*
- * quote_sse2.cpp --
+ * sse2.cpp --
  *
  *	The escaper's and the decoder's loops on 16-byte SSE2 vectors, which every x86-64
  *	processor has.
@@ -33,6 +33,6 @@ struct Sse2 {
 
 } // namespace
 
-JVHTML_VECTOR_PATH(Sse2)
+JVHTML_VECTOR_PATH(Sse2, DecodeChunks)
 
 } // namespace jvhtml

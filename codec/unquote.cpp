@@ -56,14 +56,15 @@ char *DecodeEntitiesScalar(char *out, const char *text, std::size_t size) {
 
 /*
  * The result is never longer than the text, so the destination grows once,
- * by the text's length, and shrinks to what was written at the end.
+ * by the text's length (and the allocator's margin), and shrinks to what
+ * was written at the end.
  */
 bool UnquoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text) {
     const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
     if (text.size() > kMaxStringLength - oldLength) {
         return false;
     }
-    Tcl_DStringSetLength(ds, static_cast<int>(oldLength + text.size()));
+    GrowForResult(ds, oldLength + text.size());
     char *const start = Tcl_DStringValue(ds);
     char *const out = start + oldLength;
     char *written = out;

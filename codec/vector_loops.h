@@ -1,15 +1,16 @@
 /*
- * quote_vector.h --
+ * vector_loops.h --
  *
- *	The escaper's vector loops, written once over a handful of vector
- *	operations (the parameter V) and compiled once per instruction set, in
- *	a translation unit of its own built for that set. Everything here has
- *	internal linkage and calls no inline function of another header, so
- *	that code built for one instruction set can never stand in for
- *	another's when the library is linked.
+ *	The escaper's and the decoder's vector loops, written once over a
+ *	handful of vector operations (the parameter V) and compiled once per
+ *	instruction set, in a translation unit of its own built for that set.
+ *	Everything here has internal linkage and calls no inline function of
+ *	another header, so that code built for one instruction set can never
+ *	stand in for another's when the library is linked.
  *
  *	V provides: Vec, kWidth, Load, Store, Splat, Eq, Or, And, Sub, Mask
- *	(one bit per byte), Zero and SumBytes (the sum of a vector's bytes).
+ *	(one bit per byte), Zero and SumBytes (the sum of a vector's bytes);
+ *	DecodeChunksPacked also needs Xor and StoreKept.
  */
 
 #ifndef JVHTML_CODEC_VECTOR_LOOPS_H
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "codec/paths.h"
 
@@ -138,83 +140,134 @@ std::size_t EscapedLength(const char *text, std::size_t size, bool keepDouble, b
 }
 
 /*
- * Works through 64-byte chunks with one bit per byte. Each escaped byte
- * costs the same few stores whatever the text around it: one 64-byte copy
- * for the run before it (what lands beyond the run is overwritten next) and
- * one fixed-width store of its escape. Inside the chunk loop at least two
- * chunks of text remain, so no load passes the end of the text and no store
- * passes the end of the result; the shorter loops after it need the
- * destination's slack.
+ * The number of bits set in x. Written out, since __builtin_popcount is a
+ * call into the compiler's support library where the build does not assume
+ * the POPCNT instruction.
+ */
+constexpr int CountBits(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
+/*
+ * Each byte's escaped form as one little-endian word, the byte itself for
+ * a byte written as itself, with its length: what the dense loop stores for
+ * every byte, without a branch.
+ */
+struct ByteWrites {
+    std::uint64_t text[256];
+    std::uint8_t length[256];
+};
+
+constexpr ByteWrites MakeByteWrites(const EscapeTable &table) {
+    ByteWrites writes{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const Escape &escape = table[byte];
+        if (escape.length == 0) {
+            writes.text[byte] = byte;
+            writes.length[byte] = 1;
+            continue;
+        }
+        for (std::size_t i = 0; i < escape.length; ++i) {
+            writes.text[byte] |= std::uint64_t{static_cast<unsigned char>(escape.text[i])}
+                                 << (8 * i);
+        }
+        writes.length[byte] = escape.length;
+    }
+    return writes;
+}
+
+constexpr ByteWrites kByteWrites[4] = {
+    MakeByteWrites(kEscapeTables[0]), MakeByteWrites(kEscapeTables[1]),
+    MakeByteWrites(kEscapeTables[2]), MakeByteWrites(kEscapeTables[3])};
+
+/*
+ * Writes the escaped form of text[0, size) to out with one 8-byte store per
+ * byte, so that the time does not depend on where the special bytes fall;
+ * the stores run up to 7 bytes past the result. Returns the end of the
+ * result.
+ */
+char *WriteEveryByte(char *out, const char *text, std::size_t size, const ByteWrites &writes) {
+    auto writeByte = [&writes](char *to, unsigned c) {
+        std::memcpy(to, &writes.text[c], sizeof writes.text[c]);
+        return to + writes.length[c];
+    };
+    std::size_t i = 0;
+    /* Eight bytes read at once, so that no load of text waits on a store. */
+    for (; size - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, sizeof word);
+        for (int shift = 0; shift < 64; shift += 8) {
+            out = writeByte(out, static_cast<unsigned>(word >> shift) & 0xFF);
+        }
+    }
+    for (; i < size; ++i) {
+        out = writeByte(out, static_cast<unsigned char>(text[i]));
+    }
+    return out;
+}
+
+/*
+ * Works through 64-byte blocks with one bit per byte. A clean block is
+ * copied whole. In a block with few special bytes each costs the same few
+ * stores whatever the text around it: one 64-byte copy for the run before
+ * it (what lands beyond the run is overwritten next) and one fixed-width
+ * store of its escape. A block with many is written byte by byte without
+ * branches (WriteEveryByte), which costs the same however they fall. Inside
+ * the block loop at least two blocks of text remain, so no load passes the
+ * end of the text and no store passes the end of the result; the last
+ * bytes are written byte by byte, into the destination's slack. Returns the
+ * end of the result.
  */
 template <class V>
-void WriteEscaped(char *out, const char *text, std::size_t size, bool keepDouble, bool keepSingle) {
+char *WriteEscaped(char *out, const char *text, std::size_t size, bool keepDouble,
+                   bool keepSingle) {
     constexpr std::ptrdiff_t kWidth = V::kWidth;
-    constexpr std::ptrdiff_t kChunk = 64;
-    static_assert(kChunk % kWidth == 0);
+    constexpr std::ptrdiff_t kBlock = 64;
+    /* Past this many special bytes the byte loop is the cheaper one. */
+    constexpr int kSparse = 12;
+    static_assert(kBlock % kWidth == 0);
     const SpecialBytes<V> special(keepDouble, keepSingle);
     const Escape *const table = TableFor(keepDouble, keepSingle);
-    auto copyChunk = [](char *to, const char *from) {
-        for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+    const ByteWrites &writes = kByteWrites[(keepDouble ? 2 : 0) + (keepSingle ? 1 : 0)];
+    auto copyBlock = [](char *to, const char *from) {
+        for (std::ptrdiff_t i = 0; i < kBlock; i += kWidth) {
             V::Store(to + i, V::Load(from + i));
         }
-    };
-    auto writeEscape = [table](char *to, char c) {
-        const Escape &escape = table[static_cast<unsigned char>(c)];
-        std::memcpy(to, escape.text, sizeof escape.text);
-        return to + escape.length;
     };
 
     const char *p = text;
     const char *const end = text + size;
-    while (end - p >= 2 * kChunk) {
+    while (end - p >= 2 * kBlock) {
         std::uint64_t mask = 0;
-        for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+        for (std::ptrdiff_t i = 0; i < kBlock; i += kWidth) {
             mask |= static_cast<std::uint64_t>(V::Mask(special.Find(V::Load(p + i)))) << i;
         }
-        const char *run = p;
-        while (mask != 0) {
-            const char *const at = p + __builtin_ctzll(mask);
-            if (at != run) {
-                copyChunk(out, run);
-            }
-            out = writeEscape(out + (at - run), *at);
-            run = at + 1;
-            mask &= mask - 1;
-        }
-        copyChunk(out, run);
-        out += p + kChunk - run;
-        p += kChunk;
-    }
-
-    while (end - p >= kWidth) {
-        const typename V::Vec v = V::Load(p);
-        std::uint32_t mask = V::Mask(special.Find(v));
-        V::Store(out, v);
         if (mask == 0) {
-            p += kWidth;
-            out += kWidth;
-            continue;
-        }
-        const char *const block = p;
-        do {
-            const char *const at = block + __builtin_ctz(mask);
-            if (end - p >= kWidth) {
-                V::Store(out, V::Load(p));
-            } else {
-                std::memcpy(out, p, static_cast<std::size_t>(at - p));
-            }
-            out = writeEscape(out + (at - p), *at);
-            p = at + 1;
-            mask &= mask - 1;
-        } while (mask != 0);
-    }
-    for (; p < end; ++p) {
-        if (table[static_cast<unsigned char>(*p)].length == 0) {
-            *out++ = *p;
+            copyBlock(out, p);
+            out += kBlock;
+        } else if (CountBits(mask) > kSparse) {
+            out = WriteEveryByte(out, p, kBlock, writes);
         } else {
-            out = writeEscape(out, *p);
+            const char *run = p;
+            do {
+                const char *const at = p + __builtin_ctzll(mask);
+                copyBlock(out, run);
+                out += at - run;
+                const Escape &escape = table[static_cast<unsigned char>(*at)];
+                std::memcpy(out, escape.text, sizeof escape.text);
+                out += escape.length;
+                run = at + 1;
+                mask &= mask - 1;
+            } while (mask != 0);
+            copyBlock(out, run);
+            out += p + kBlock - run;
         }
+        p += kBlock;
     }
+    return WriteEveryByte(out, p, static_cast<std::size_t>(end - p), writes);
 }
 
 /*
@@ -320,6 +373,165 @@ std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) 
     return static_cast<std::size_t>(p - text);
 }
 
+/*
+ * For each group of eight bytes, given as one bit per byte to keep, the
+ * byte shuffle that packs the kept bytes to the group's front in order,
+ * and how many there are.
+ */
+struct PackTable {
+    std::uint64_t indices[256];
+    std::uint8_t count[256];
+};
+
+constexpr PackTable MakePackTable() {
+    PackTable table{};
+    for (unsigned keep = 0; keep < 256; ++keep) {
+        unsigned count = 0;
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            if (keep & (1u << bit)) {
+                table.indices[keep] |= std::uint64_t{bit} << (8 * count++);
+            }
+        }
+        table.count[keep] = static_cast<std::uint8_t>(count);
+    }
+    return table;
+}
+
+constexpr PackTable kPackTable = MakePackTable();
+
+/*
+ * Each byte of each sequence, and what turns its '&' into its character,
+ * repeated across the widest vector: loaded as operands, not built from
+ * constants in the loop.
+ */
+struct EntityRepeats {
+    alignas(32) char byte[kEntityCount][kLongestEntity][32];
+    alignas(32) char change[kEntityCount][32];
+};
+
+constexpr EntityRepeats MakeEntityRepeats() {
+    EntityRepeats repeats{};
+    for (std::size_t row = 0; row < kEntityCount; ++row) {
+        for (std::size_t i = 0; i < 32; ++i) {
+            for (std::size_t k = 0; k < kEntities[row].sequence.size(); ++k) {
+                repeats.byte[row][k][i] = kEntities[row].sequence[k];
+            }
+            repeats.change[row][i] = static_cast<char>('&' ^ kEntities[row].character);
+        }
+    }
+    return repeats;
+}
+
+constexpr EntityRepeats kEntityRepeats = MakeEntityRepeats();
+
+/*
+ * 0xFF at each byte of the vector whose position begins the sequence of
+ * row Row; at[k] holds the text k bytes further on.
+ */
+template <class V, std::size_t Row, std::size_t... K>
+typename V::Vec MatchEntity(const typename V::Vec *at, const EntityRepeats &repeats,
+                            std::index_sequence<K...>) {
+    typename V::Vec match = V::Eq(at[0], V::Load(repeats.byte[Row][0]));
+    ((match = V::And(match, V::Eq(at[K + 1], V::Load(repeats.byte[Row][K + 1])))), ...);
+    return match;
+}
+
+/*
+ * Matches every row at every position of the vector at byte i of the
+ * chunk: adds to *change what turns each match's '&' into its character,
+ * and sets the bit of each match's position in starts[] under the length
+ * of its sequence.
+ */
+template <class V, std::size_t... Row>
+void MatchEntities(const typename V::Vec *at, std::ptrdiff_t i, const EntityRepeats &repeats,
+                   typename V::Vec *change, std::uint64_t *starts, std::index_sequence<Row...>) {
+    (
+        [&] {
+            constexpr std::size_t kLength = kEntities[Row].sequence.size();
+            const typename V::Vec match = MatchEntity<V, Row>(
+                at, repeats, std::make_index_sequence<kLength - 1>());
+            *change = V::Or(*change, V::And(match, V::Load(repeats.change[Row])));
+            starts[kLength] |= static_cast<std::uint64_t>(V::Mask(match)) << i;
+        }(),
+        ...);
+}
+
+/*
+ * The decoder on processors that can shuffle bytes (V provides Xor and
+ * StoreKept, which writes the bytes of a vector whose keep bit is set,
+ * packed, and returns the end of what it wrote). Decodes whole 64-byte
+ * chunks of text into *out, which has room for size bytes, advancing *out;
+ * returns how much of the text it used, leaving less than two chunks for
+ * the caller's byte loop.
+ *
+ * Every sequence begins with the only '&' it holds, so no two matches can
+ * overlap, and matching needs no order: each chunk is compared at once,
+ * at every position, with every sequence (a load at each of the sequence's
+ * offsets), without a branch per '&'. Each match's '&' becomes its
+ * character and the rest of its bytes are dropped, also in the next chunk
+ * when the sequence reaches into it. A chunk without '&' is copied whole.
+ * Inside the loop the loads stay within the text, and as the result is
+ * never ahead of the text, neither do the stores pass its end.
+ */
+template <class V>
+std::size_t DecodeChunksPacked(char **outPointer, const char *text, std::size_t size) {
+    using Vec = typename V::Vec;
+    constexpr std::ptrdiff_t kWidth = V::kWidth;
+    constexpr std::ptrdiff_t kChunk = 64;
+    const Vec amp = V::Splat('&');
+
+    char *out = *outPointer;
+    const char *p = text;
+    const char *const end = text + size;
+    /* The bytes of this chunk that end a sequence begun in the last one. */
+    std::uint64_t carried = 0;
+    while (end - p >= kChunk + static_cast<std::ptrdiff_t>(kLongestEntity)) {
+        std::uint64_t amps = 0;
+        for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+            amps |= static_cast<std::uint64_t>(V::Mask(V::Eq(V::Load(p + i), amp))) << i;
+        }
+        if ((amps | carried) == 0) {
+            for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+                V::Store(out + i, V::Load(p + i));
+            }
+            out += kChunk;
+            p += kChunk;
+            continue;
+        }
+        Vec decoded[kChunk / kWidth];
+        std::uint64_t starts[kLongestEntity + 1] = {};
+        for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+            const Vec at[kLongestEntity] = {V::Load(p + i),     V::Load(p + i + 1),
+                                            V::Load(p + i + 2), V::Load(p + i + 3),
+                                            V::Load(p + i + 4), V::Load(p + i + 5)};
+            Vec change = V::Zero();
+            MatchEntities<V>(at, i, kEntityRepeats, &change, starts,
+                             std::make_index_sequence<kEntityCount>());
+            decoded[i / kWidth] = V::Xor(at[0], change);
+        }
+        /*
+         * Bit n: byte n of the chunk is dropped; above 64: of the next one.
+         * Matches never overlap, so each length's marks are the bits of its
+         * matches times the mask of a sequence's tail, without carries.
+         */
+        unsigned __int128 dropped = carried;
+        for (std::size_t length = 2; length <= kLongestEntity; ++length) {
+            dropped |= static_cast<unsigned __int128>(starts[length]) *
+                       ((std::uint64_t{1} << length) - 2);
+        }
+        carried = static_cast<std::uint64_t>(dropped >> 64);
+        for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+            out = V::StoreKept(
+                out, decoded[i / kWidth],
+                static_cast<std::uint32_t>(~static_cast<std::uint64_t>(dropped) >> i));
+        }
+        p += kChunk;
+    }
+    /* The rest of a sequence that reaches into the caller's part. */
+    *outPointer = out;
+    return static_cast<std::size_t>(p - text) + static_cast<std::size_t>(CountBits(carried));
+}
+
 } // namespace
 } // namespace jvhtml
 
@@ -327,7 +539,7 @@ std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) 
  * Defines, inside namespace jvhtml, the entry points that paths.h declares
  * for one path: the loops above for the traits V, named with V's name.
  */
-#define JVHTML_VECTOR_PATH(V)                                                                \
+#define JVHTML_VECTOR_PATH(V, Decoder)                                                       \
     std::size_t CopyClean##V(char *out, const char *text, std::size_t size, bool keepDouble, \
                              bool keepSingle) {                                              \
         return CopyClean<V>(out, text, size, keepDouble, keepSingle);                        \
@@ -336,12 +548,12 @@ std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) 
                                  bool keepSingle) {                                          \
         return EscapedLength<V>(text, size, keepDouble, keepSingle);                         \
     }                                                                                        \
-    void WriteEscaped##V(char *out, const char *text, std::size_t size, bool keepDouble,     \
-                         bool keepSingle) {                                                  \
-        WriteEscaped<V>(out, text, size, keepDouble, keepSingle);                            \
+    char *WriteEscaped##V(char *out, const char *text, std::size_t size, bool keepDouble,    \
+                          bool keepSingle) {                                                 \
+        return WriteEscaped<V>(out, text, size, keepDouble, keepSingle);                     \
     }                                                                                        \
     std::size_t DecodeChunks##V(char **out, const char *text, std::size_t size) {            \
-        return DecodeChunks<V>(out, text, size);                                             \
+        return Decoder<V>(out, text, size);                                                  \
     }
 
 #endif /* JVHTML_CODEC_VECTOR_LOOPS_H */

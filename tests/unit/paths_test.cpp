@@ -1,8 +1,9 @@
 /*
  * The fast routines against the byte-at-a-time reference: every path of
  * the escaper and the decoder this processor can run, on tables of edge bytes,
- * every length up to 300, runs that end at vector boundaries, and random
- * text.
+ * every length up to 300, runs that end at vector boundaries, every byte
+ * value at every position of texts that span several 64-byte blocks, and
+ * random text.
  */
 
 #include <algorithm>
@@ -158,6 +159,99 @@ TEST(Paths, RandomRunsOfSequences) {
             text += kTokens[random() % std::size(kTokens)];
         }
         ExpectSameAsReference(text);
+    }
+}
+
+} // namespace
+
+namespace {
+
+/*
+ * Every byte value at every position of 200 bytes (three 64-byte blocks and
+ * a tail) over backgrounds that send each block down each of the
+ * escaper's ways: no special byte, exactly as many as the sparse loop
+ * takes (one more makes the block dense, one less keeps it sparse), and
+ * nothing but special bytes; and, for the decoder, sequences side by side,
+ * so that a byte changed anywhere makes, breaks or shifts one, also across
+ * a block's end.
+ */
+TEST(Paths, EveryByteAtEveryPositionAcrossBlocks) {
+    std::string atThreshold(200, 'x');
+    for (std::size_t i = 0; i < atThreshold.size(); ++i) {
+        if (i % 64 < 60 && i % 5 == 0) {
+            atThreshold[i] = "&<>\"'"[i % 4];
+        }
+    }
+    std::string sequences;
+    while (sequences.size() < 200) {
+        sequences += "&amp;&lt;&quot;&#39;&#34;&gt;xy";
+    }
+    sequences.resize(200);
+    for (const std::string &background :
+         {std::string(200, 'x'), atThreshold, std::string(200, '"'), sequences}) {
+        for (std::size_t at = 0; at < background.size(); ++at) {
+            for (int byte = 1; byte < 256; ++byte) {
+                std::string text = background;
+                text[at] = static_cast<char>(byte);
+                ExpectSameAsReference(text);
+            }
+        }
+    }
+}
+
+/* Random text at the benchmarks' densities, long enough for many blocks. */
+TEST(Paths, RandomTextFromSparseToDense) {
+    std::mt19937 random(2026);
+    for (const unsigned per : {100u, 20u, 5u, 3u, 1u}) {
+        for (int i = 0; i < 60; ++i) {
+            std::string text(static_cast<std::size_t>(random() % 5000), ' ');
+            for (char &c : text) {
+                c = random() % per == 0 ? "&<>\"'"[random() % 5] : "ab &lt;;#"[random() % 9];
+            }
+            ExpectSameAsReference(text);
+            std::string escaped;
+            for (const char &c : text) {
+                const std::string_view sequence = jvhtml::EscapeSequence(
+                    static_cast<unsigned char>(c), false, false);
+                escaped += sequence.empty() ? std::string_view(&c, 1) : sequence;
+            }
+            ExpectSameAsReference(escaped);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+/*
+ * Every path appends after what the string holds, for texts on both sides
+ * of the escaper's short-text size and prefixes on both sides of the
+ * string's own static space.
+ */
+TEST(Paths, AppendAfterWhatTheStringHolds) {
+    for (const std::size_t prefix : {0u, 1u, 199u, 200u, 5000u}) {
+        for (const std::size_t length : {1u, 31u, 32u, 127u, 128u, 300u}) {
+            std::string text(length, 'a');
+            for (std::size_t i = 0; i < length; i += 3) {
+                text[i] = "&<>\"'"[i % 5];
+            }
+            const std::string kept(prefix, 'k');
+            for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
+                Tcl_DString ds;
+                Tcl_DStringInit(&ds);
+                Tcl_DStringAppend(&ds, kept.data(), static_cast<int>(kept.size()));
+                ASSERT_TRUE(jvhtml::QuoteHtmlOn(path, &ds, text, false, true));
+                EXPECT_EQ(jvtest::TakeText(&ds), kept + ReferenceQuote(text, false, true))
+                    << Name(path) << " prefix " << prefix << " length " << length;
+                Tcl_DStringInit(&ds);
+                Tcl_DStringAppend(&ds, kept.data(), static_cast<int>(kept.size()));
+                const std::string escaped = ReferenceQuote(text, false, false);
+                ASSERT_TRUE(jvhtml::UnquoteHtmlOn(path, &ds, escaped));
+                EXPECT_EQ(jvtest::TakeText(&ds), kept + text)
+                    << Name(path) << " prefix " << prefix << " length " << length;
+            }
+        }
     }
 }
 
