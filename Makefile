@@ -157,12 +157,12 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	tools/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) quote unquote attributes
 
-bench:
+bench: servers
 	@tools/ensure-packages $(BENCH_PACKAGES)
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DJVHTML_BENCHMARKS=ON \
 	    -DBUILD_TESTING=OFF $(CMAKE_ARGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	tools/run-benchmarks $(BENCH_BUILD)
+	tools/run-benchmarks $(BENCH_BUILD) $(SERVERS_BUILD)/cmake-args
 
 # The servers' builds stay: they take a minute and rarely change.
 clean:

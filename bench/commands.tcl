@@ -14,13 +14,17 @@
 #                   the median) is wider than this makes its ratio
 #                   meaningless: the case is run again [0.25]
 #   -retries N      times a case is run again before its ratio is refused [3]
-#   -idioms LIST    what the commands are compared with, as triples of
-#                   command, label and a script on $arg; the default is
-#                   the Tcl idioms below
+#   -idioms LIST    what the commands are compared with, as quadruples of
+#                   command, label, a script on $arg, and "=" when the
+#                   script's result must be the module's or "-" when it
+#                   differs on purpose (a server's own command); the
+#                   default is the Tcl idioms below
 #   -host NAME      the interpreter, named in every row [jvhost]
 #   -maxBytes N     the largest input of the module's commands [64 MiB]
 #   -idiomBytes N   the largest input of the idioms [1 MiB]
 #   -only PATTERN   only the cases whose command and input match [*]
+#   -sizes LIST     the sizes of the texts of each kind, in bytes [32 B to
+#                   64 MiB]
 #
 # Prints one tab-separated row per measurement, for bench/report.tcl,
 # which merges the rows of several runs and interpreters:
@@ -34,11 +38,12 @@
 array set options {
     -runs 7 -minCalls 5 -minMs 20 -maxSpread 0.25 -retries 3 -host jvhost
     -maxBytes 67108864 -idiomBytes 1048576 -only *
+    -sizes {32 256 4096 65536 1048576 4194304 16777216 67108864}
 }
 set options(-idioms) {
-    jv_quotehtml {string map} {string map {& &amp; < &lt; > &gt; \" &quot; ' &#39;} $arg}
-    jv_unquotehtml {string map} {string map {&amp; & &#39; ' &quot; \" &#34; \" &lt; < &gt; >} $arg}
-    jv_attributes2set {regexp parser} {tclAttributeSet $arg}
+    jv_quotehtml {string map} {string map {& &amp; < &lt; > &gt; \" &quot; ' &#39;} $arg} =
+    jv_unquotehtml {string map} {string map {&amp; & &#39; ' &quot; \" &#34; \" &lt; < &gt; >} $arg} =
+    jv_attributes2set {regexp parser} {tclAttributeSet $arg} =
 }
 array set options $argv
 
@@ -355,27 +360,35 @@ proc wanted {command input} {
     return [string match $options(-only) "$command $input"]
 }
 
+# Fails unless the module's command and an idiom give the same result on
+# arg (for sets, the same fields in the same order).
+proc checkSame {command input label idiom arg} {
+    global moduleScript
+    set mine [eval $moduleScript($command)]
+    set theirs [eval $idiom]
+    if {$command eq "jv_attributes2set"} {
+        set mine [ns_set array $mine]
+        set theirs [ns_set array $theirs]
+        ns_set cleanup
+    }
+    if {$mine ne $theirs} {
+        error "$command on $input: the module and $label differ"
+    }
+}
+
 # Times the module's command beside each idiom for it, after checking
-# that both give the same result; a case whose spread stays too wide after
-# the retries is reported as refused, without a ratio.
+# that both give the same result where they must; a case whose spread
+# stays too wide after the retries is reported as refused, without a ratio.
 proc compare {command input arg} {
     global options moduleScript
     set bytes [utf8Bytes $arg]
-    foreach {idiomCommand label idiom} $options(-idioms) {
+    foreach {idiomCommand label idiom check} $options(-idioms) {
         if {$idiomCommand ne $command} {
             continue
         }
-        set mine [eval $moduleScript($command)]
-        set theirs [eval $idiom]
-        if {$command eq "jv_attributes2set"} {
-            set mine [ns_set array $mine]
-            set theirs [ns_set array $theirs]
-            ns_set cleanup
+        if {$check eq "="} {
+            checkSame $command $input $label $idiom $arg
         }
-        if {$mine ne $theirs} {
-            error "$command on $input: the module and $label differ"
-        }
-        unset mine theirs
         for {set try 0} {$try <= $options(-retries)} {incr try} {
             lassign [measure $command [list $moduleScript($command) $idiom] $arg] \
                 moduleUs moduleSpread otherUs otherSpread faults
@@ -408,10 +421,9 @@ proc alone {command input arg} {
 # --- The cases ------------------------------------------------------------
 
 set kinds {clean page {random 1%} {random 5%} {random 20%} UTF-8 markup escaped {only "}}
-set sizes {32 256 4096 65536 1048576 4194304 16777216 67108864}
 foreach command {jv_quotehtml jv_unquotehtml} {
     foreach kind $kinds {
-        foreach size $sizes {
+        foreach size $options(-sizes) {
             if {$size > $options(-maxBytes) || ![wanted $command $kind]} {
                 break
             }

@@ -1,0 +1,42 @@
+# servers.tcl PREFIX MODULE WORK ?OPTION VALUE ...? -- runs the command
+# benchmarks (bench/commands.tcl) in a connection interpreter of the real
+# server installed in PREFIX, with the module file MODULE loaded: the
+# module's commands beside the server's own (ns_quotehtml, ns_unquotehtml
+# where it has it) and the Tcl idioms, on the same strings, taking turns.
+# WORK is a scratch folder. The options are passed on to commands.tcl; by
+# default the escaper and the decoder on texts of 32 B, 4 KiB and 1 MiB.
+# Prints commands.tcl's rows.
+
+set here [file dirname [file normalize [info script]]]
+source [file join $here .. tests servers harness.tcl]
+
+lassign $argv prefix module work
+set options [dict merge {-sizes {32 4096 1048576} -maxBytes 1048576 -only {jv_*quotehtml *}} \
+                 [lrange $argv 3 end]]
+
+set setup [harness::configure [file normalize $prefix] [harness::workFolder [file normalize $work]] \
+               -servers [list s1 [file normalize $module]] -library [file join $here server] -threads 1]
+set handle [harness::start [file normalize $prefix] $setup]
+set failed [catch {
+    set port [dict get $setup ports s1]
+    lassign [harness::get $port /jvbench/commands] name patchlevel own
+    set idioms {}
+    foreach {command theirs} {jv_quotehtml ns_quotehtml jv_unquotehtml ns_unquotehtml} {
+        if {$theirs in $own} {
+            lappend idioms $command $theirs "$theirs \$arg" -
+        }
+    }
+    lappend idioms \
+        jv_quotehtml {string map} {string map {& &amp; < &lt; > &gt; \" &quot; ' &#39;} $arg} = \
+        jv_unquotehtml {string map} {string map {&amp; & &#39; ' &quot; \" &#34; \" &lt; < &gt; >} $arg} =
+    dict set options -idioms $idioms
+    dict set options -host "$name $patchlevel"
+    set query [::http::formatQuery script [file join $here commands.tcl] argv $options]
+    puts -nonewline [harness::get $port /jvbench/run?$query -timeout 3600]
+} message]
+set stopped [harness::stop $handle]
+if {$failed} {
+    puts stderr "servers.tcl: $message"
+    exit 1
+}
+harness::checkStopped $stopped
