@@ -5,6 +5,10 @@
  */
 
 #include <algorithm>
+#include <cstdint>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "codec/codec.h"
 #include "codec/paths.h"
@@ -32,6 +36,31 @@ inline constexpr std::size_t kResultMargin = std::size_t{512} << 10;
 /* Results below this are blocks of Tcl's own allocator, not of malloc. */
 inline constexpr std::size_t kMarginFrom = std::size_t{16} << 10;
 
+/*
+ * glibc maps every block from 32 MiB on anew (its threshold for mapping
+ * blocks rises with the blocks freed, but no higher than this), so a
+ * result that long always arrives on fresh pages: a fault and a zeroed
+ * page for every 4 KiB written. Where the kernel gives transparent huge
+ * pages on request, asking for them makes those faults about 500 times
+ * fewer. The advice covers the destination alone; Tcl's copy of the
+ * result stays on small pages. Failure (no such pages here) changes
+ * nothing but the speed.
+ */
+inline constexpr std::size_t kHugePagesFrom = std::size_t{32} << 20;
+
+void AdviseHugePages(const char *block, std::size_t length) {
+#ifdef MADV_HUGEPAGE
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + length + page - 1) &
+                               ~(page - 1);
+    madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)length;
+#endif
+}
+
 } // namespace
 
 void GrowForResult(Tcl_DString *ds, std::size_t length) {
@@ -40,6 +69,9 @@ void GrowForResult(Tcl_DString *ds, std::size_t length) {
                              static_cast<int>(std::min(length + kResultMargin, kMaxStringLength)));
     }
     Tcl_DStringSetLength(ds, static_cast<int>(length));
+    if (length >= kHugePagesFrom) {
+        AdviseHugePages(Tcl_DStringValue(ds), length);
+    }
 }
 
 /*

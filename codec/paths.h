@@ -70,8 +70,9 @@ inline constexpr std::size_t kEscapeSlack = sizeof Escape::text;
 /*
  * Sets the length of ds to length, which is at most kMaxStringLength,
  * making room for kResultMargin bytes more where the result is long
- * enough to be a block of the C library's allocator (see paths.cpp).
- * The bytes beyond length are undefined.
+ * enough to be a block of the C library's allocator, and asking the
+ * kernel for huge pages where it is long enough to be mapped anew (see
+ * paths.cpp). The bytes beyond length are undefined.
  */
 void GrowForResult(Tcl_DString *ds, std::size_t length);
 
