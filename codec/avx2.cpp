@@ -51,6 +51,6 @@ struct Avx2 {
 
 } // namespace
 
-JVHTML_VECTOR_PATH(Avx2, DecodeChunksPacked)
+JVHTML_VECTOR_PATH(Avx2, DecodeChunkPacked)
 
 } // namespace jvhtml

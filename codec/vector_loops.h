@@ -10,7 +10,7 @@
  *
  *	V provides: Vec, kWidth, Load, Store, Splat, Eq, Or, And, Sub, Mask
  *	(one bit per byte), Zero and SumBytes (the sum of a vector's bytes);
- *	DecodeChunksPacked also needs Xor and StoreKept.
+ *	DecodeChunkPacked also needs Xor and StoreKept.
  */
 
 #ifndef JVHTML_CODEC_VECTOR_LOOPS_H
@@ -324,56 +324,6 @@ std::size_t DecodeAt(const char *p, char *out) {
 }
 
 /*
- * Decodes whole 64-byte chunks of text into *out, which has room for size
- * bytes, advancing *out; returns how much of the text it used, leaving less
- * than three chunks for the caller's byte loop. Like WriteEscaped it works
- * with one bit per '&'. Inside the loop more than two chunks of text
- * remain, so neither the loads nor the 64-byte stores (the result is never
- * ahead of the text) pass an end, even after a sequence that reaches into
- * the next chunk.
- */
-template <class V>
-std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) {
-    constexpr std::ptrdiff_t kWidth = V::kWidth;
-    constexpr std::ptrdiff_t kChunk = 64;
-    const typename V::Vec amp = V::Splat('&');
-    auto copyChunk = [](char *to, const char *from) {
-        for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
-            V::Store(to + i, V::Load(from + i));
-        }
-    };
-
-    char *out = *outPointer;
-    const char *p = text;
-    const char *const end = text + size;
-    while (end - p >= 2 * kChunk + 8) {
-        std::uint64_t mask = 0;
-        for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
-            mask |= static_cast<std::uint64_t>(V::Mask(V::Eq(V::Load(p + i), amp))) << i;
-        }
-        const char *run = p;
-        while (mask != 0) {
-            const char *const at = p + __builtin_ctzll(mask);
-            mask &= mask - 1;
-            if (at != run) {
-                copyChunk(out, run);
-            }
-            out += at - run;
-            run = at + DecodeAt(at, out++);
-        }
-        if (run < p + kChunk) {
-            copyChunk(out, run);
-            out += p + kChunk - run;
-            p += kChunk;
-        } else {
-            p = run;
-        }
-    }
-    *outPointer = out;
-    return static_cast<std::size_t>(p - text);
-}
-
-/*
  * For each group of eight bytes, given as one bit per byte to keep, the
  * byte shuffle that packs the kept bytes to the group's front in order,
  * and how many there are.
@@ -457,79 +407,229 @@ void MatchEntities(const typename V::Vec *at, std::ptrdiff_t i, const EntityRepe
 }
 
 /*
- * The decoder on processors that can shuffle bytes (V provides Xor and
- * StoreKept, which writes the bytes of a vector whose keep bit is set,
- * packed, and returns the end of what it wrote). Decodes whole 64-byte
- * chunks of text into *out, which has room for size bytes, advancing *out;
- * returns how much of the text it used, leaving less than two chunks for
- * the caller's byte loop.
+ * Where a dense chunk's result ends, and how many bytes at the start of the
+ * next chunk end a sequence begun in it.
+ */
+struct DenseChunk {
+    char *out;
+    std::size_t skip;
+};
+
+/*
+ * The decoder's dense chunk, on processors that can shuffle bytes (V
+ * provides Xor and StoreKept, which writes the bytes of a vector whose keep
+ * bit is set, packed, and returns the end of what it wrote): decodes the
+ * 64 bytes at p to out, but for the first skip, which end a sequence begun
+ * before. p + 70 bytes can be read.
  *
  * Every sequence begins with the only '&' it holds, so no two matches can
- * overlap, and matching needs no order: each chunk is compared at once,
- * at every position, with every sequence (a load at each of the sequence's
+ * overlap, and matching needs no order: the chunk is compared at once, at
+ * every position, with every sequence (a load at each of the sequence's
  * offsets), without a branch per '&'. Each match's '&' becomes its
- * character and the rest of its bytes are dropped, also in the next chunk
- * when the sequence reaches into it. A chunk without '&' is copied whole.
- * Inside the loop the loads stay within the text, and as the result is
- * never ahead of the text, neither do the stores pass its end.
+ * character and the rest of its bytes are dropped.
  */
 template <class V>
-std::size_t DecodeChunksPacked(char **outPointer, const char *text, std::size_t size) {
+DenseChunk DecodeChunkPacked(char *out, const char *p, std::size_t skip) {
     using Vec = typename V::Vec;
     constexpr std::ptrdiff_t kWidth = V::kWidth;
     constexpr std::ptrdiff_t kChunk = 64;
-    const Vec amp = V::Splat('&');
+    Vec decoded[kChunk / kWidth];
+    std::uint64_t starts[kLongestEntity + 1] = {};
+    for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+        const Vec at[kLongestEntity] = {V::Load(p + i),     V::Load(p + i + 1), V::Load(p + i + 2),
+                                        V::Load(p + i + 3), V::Load(p + i + 4), V::Load(p + i + 5)};
+        Vec change = V::Zero();
+        MatchEntities<V>(at, i, kEntityRepeats, &change, starts,
+                         std::make_index_sequence<kEntityCount>());
+        decoded[i / kWidth] = V::Xor(at[0], change);
+    }
+    /*
+     * Bit n: byte n of the chunk is dropped; above 64: of the next one.
+     * Matches never overlap, so each length's marks are the bits of its
+     * matches times the mask of a sequence's tail, without carries.
+     */
+    unsigned __int128 dropped = (std::uint64_t{1} << skip) - 1;
+    for (std::size_t length = 2; length <= kLongestEntity; ++length) {
+        dropped |= static_cast<unsigned __int128>(starts[length]) *
+                   ((std::uint64_t{1} << length) - 2);
+    }
+    for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+        out = V::StoreKept(out, decoded[i / kWidth],
+                           static_cast<std::uint32_t>(~static_cast<std::uint64_t>(dropped) >> i));
+    }
+    /* The dropped bytes of the next chunk are its first ones. */
+    return {out, static_cast<std::size_t>(CountBits(static_cast<std::uint64_t>(dropped >> 64)))};
+}
+
+/*
+ * For the sparse decoder: the one sequence that can begin with a word of
+ * text, chosen by the bytes after the '&' and three bytes on, which tell
+ * the six apart; a slot no sequence takes never matches.
+ */
+constexpr unsigned EntitySlotOf(std::uint64_t word) {
+    return static_cast<unsigned>((word >> 8) + ((word >> 24) << 1)) & 15u;
+}
+
+struct EntitySlots {
+    std::uint64_t mask[16];
+    std::uint64_t pattern[16];
+    /* Indexed by 16 when the slot's sequence matched, plus the slot. */
+    std::uint8_t length[32];
+    char character[32];
+};
+
+constexpr EntitySlots MakeEntitySlots() {
+    EntitySlots slots{};
+    for (unsigned slot = 0; slot < 32; ++slot) {
+        /* '&' is never a zero byte. */
+        slots.mask[slot % 16] = 0xFF;
+        slots.length[slot] = 1;
+        slots.character[slot] = '&';
+    }
+    for (std::size_t row = 0; row < kEntityCount; ++row) {
+        const unsigned slot = EntitySlotOf(kEntityWords.pattern[row]);
+        slots.mask[slot] = kEntityWords.mask[row];
+        slots.pattern[slot] = kEntityWords.pattern[row];
+        slots.length[16 + slot] = kEntityWords.length[row];
+        slots.character[16 + slot] = kEntityWords.character[row];
+    }
+    return slots;
+}
+
+constexpr EntitySlots kEntitySlots = MakeEntitySlots();
+
+constexpr bool SlotsAreDistinct() {
+    for (std::size_t a = 0; a < kEntityCount; ++a) {
+        for (std::size_t b = a + 1; b < kEntityCount; ++b) {
+            if (EntitySlotOf(kEntityWords.pattern[a]) == EntitySlotOf(kEntityWords.pattern[b])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(SlotsAreDistinct(), "two sequences share a slot: choose other bytes");
+static_assert(kEntityWords.length[0] >= 4, "the slot reads the fourth byte of a sequence");
+
+/*
+ * Decodes whole 64-byte chunks of text into *out, which has room for size
+ * bytes, advancing *out; returns how much of the text it used, leaving less
+ * than 136 bytes for the caller's byte loop.
+ *
+ * A chunk without '&' is copied whole. A chunk with a few takes one step
+ * for each '&', and at least kSteps: a step copies 64 bytes from the end of
+ * the last sequence (what lands beyond the next '&' is overwritten) and
+ * writes the '&' decoded, and a step without an '&' leaves the result as
+ * it was, so that the steps most chunks take are not a branch on how the
+ * '&' fall. A chunk with more goes to Dense. The bytes of a sequence that
+ * reaches past a chunk are skipped in the next one. Inside the loop the
+ * loads stay within the text, and as the result is never ahead of the
+ * text, the stores stay within the destination.
+ */
+template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t)>
+std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) {
+    constexpr std::ptrdiff_t kWidth = V::kWidth;
+    constexpr std::ptrdiff_t kChunk = 64;
+    /* Steps every sparse chunk takes; past kDense '&' Dense is the cheaper. */
+    constexpr int kSteps = 2;
+    constexpr int kDense = 5;
+    const typename V::Vec amp = V::Splat('&');
+    auto copyChunk = [](char *to, const char *from) {
+        for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+            V::Store(to + i, V::Load(from + i));
+        }
+    };
 
     char *out = *outPointer;
     const char *p = text;
     const char *const end = text + size;
-    /* The bytes of this chunk that end a sequence begun in the last one. */
-    std::uint64_t carried = 0;
-    while (end - p >= kChunk + static_cast<std::ptrdiff_t>(kLongestEntity)) {
+    /*
+     * The bytes at the start of this chunk that end the last one's last
+     * sequence. Carried rather than starting the chunk after them, so that
+     * where a chunk starts never waits on the decoding of the last one.
+     */
+    std::ptrdiff_t skip = 0;
+    for (; end - p >= 2 * kChunk + 8; p += kChunk) {
         std::uint64_t amps = 0;
         for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
             amps |= static_cast<std::uint64_t>(V::Mask(V::Eq(V::Load(p + i), amp))) << i;
         }
-        if ((amps | carried) == 0) {
-            for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
-                V::Store(out + i, V::Load(p + i));
-            }
-            out += kChunk;
-            p += kChunk;
+        if (CountBits(amps) > kDense) {
+            const DenseChunk dense = Dense(out, p, static_cast<std::size_t>(skip));
+            out = dense.out;
+            skip = static_cast<std::ptrdiff_t>(dense.skip);
             continue;
         }
-        Vec decoded[kChunk / kWidth];
-        std::uint64_t starts[kLongestEntity + 1] = {};
-        for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
-            const Vec at[kLongestEntity] = {V::Load(p + i),     V::Load(p + i + 1),
-                                            V::Load(p + i + 2), V::Load(p + i + 3),
-                                            V::Load(p + i + 4), V::Load(p + i + 5)};
-            Vec change = V::Zero();
-            MatchEntities<V>(at, i, kEntityRepeats, &change, starts,
-                             std::make_index_sequence<kEntityCount>());
-            decoded[i / kWidth] = V::Xor(at[0], change);
-        }
+        const char *run = p + skip;
         /*
-         * Bit n: byte n of the chunk is dropped; above 64: of the next one.
-         * Matches never overlap, so each length's marks are the bits of its
-         * matches times the mask of a sequence's tail, without carries.
+         * One '&', or none: a mask instead of a condition, so that the
+         * compiler makes no branch of it, all ones when there is one.
          */
-        unsigned __int128 dropped = carried;
-        for (std::size_t length = 2; length <= kLongestEntity; ++length) {
-            dropped |= static_cast<unsigned __int128>(starts[length]) *
-                       ((std::uint64_t{1} << length) - 2);
+        auto step = [&] {
+            const std::ptrdiff_t found = -static_cast<std::ptrdiff_t>(amps != 0);
+            /* Without an '&' the step reads the chunk's last byte on. */
+            const char *const at = p + __builtin_ctzll(amps | std::uint64_t{1} << 63);
+            amps &= amps - 1;
+            std::uint64_t word;
+            std::memcpy(&word, at, sizeof word);
+            const unsigned slot = EntitySlotOf(word);
+            const unsigned row = 16 * static_cast<unsigned>((word & kEntitySlots.mask[slot]) ==
+                                                            kEntitySlots.pattern[slot]) +
+                                 slot;
+            copyChunk(out, run);
+            const std::ptrdiff_t gap = (at - run) & found;
+            out[gap] = kEntitySlots.character[row];
+            out += (gap + 1) & found;
+            run += (at - run + kEntitySlots.length[row]) & found;
+        };
+        if (amps != 0) {
+            for (int k = 0; k < kSteps; ++k) {
+                step();
+            }
+            while (amps != 0) {
+                step();
+            }
         }
-        carried = static_cast<std::uint64_t>(dropped >> 64);
-        for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
-            out = V::StoreKept(
-                out, decoded[i / kWidth],
-                static_cast<std::uint32_t>(~static_cast<std::uint64_t>(dropped) >> i));
-        }
-        p += kChunk;
+        copyChunk(out, run);
+        const std::ptrdiff_t over = run - (p + kChunk);
+        out -= over < 0 ? over : 0;
+        skip = over > 0 ? over : 0;
     }
-    /* The rest of a sequence that reaches into the caller's part. */
     *outPointer = out;
-    return static_cast<std::size_t>(p - text) + static_cast<std::size_t>(CountBits(carried));
+    return static_cast<std::size_t>(p - text + skip);
+}
+
+/*
+ * The dense chunk without shuffles: each '&' in turn, the runs between
+ * them copied 64 bytes at a time. Decodes the 64 bytes at p to out but
+ * for the first skip; the 136 bytes from p can be read.
+ */
+template <class V>
+DenseChunk DecodeChunkByAmp(char *out, const char *p, std::size_t skip) {
+    constexpr std::ptrdiff_t kWidth = V::kWidth;
+    constexpr std::ptrdiff_t kChunk = 64;
+    const typename V::Vec amp = V::Splat('&');
+    std::uint64_t mask = 0;
+    for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+        mask |= static_cast<std::uint64_t>(V::Mask(V::Eq(V::Load(p + i), amp))) << i;
+    }
+    const char *run = p + skip;
+    while (mask != 0) {
+        const char *const at = p + __builtin_ctzll(mask);
+        mask &= mask - 1;
+        for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+            V::Store(out + i, V::Load(run + i));
+        }
+        out += at - run;
+        run = at + DecodeAt(at, out++);
+    }
+    for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+        V::Store(out + i, V::Load(run + i));
+    }
+    if (run < p + kChunk) {
+        return {out + (p + kChunk - run), 0};
+    }
+    return {out, static_cast<std::size_t>(run - (p + kChunk))};
 }
 
 } // namespace
@@ -539,7 +639,7 @@ std::size_t DecodeChunksPacked(char **outPointer, const char *text, std::size_t 
  * Defines, inside namespace jvhtml, the entry points that paths.h declares
  * for one path: the loops above for the traits V, named with V's name.
  */
-#define JVHTML_VECTOR_PATH(V, Decoder)                                                       \
+#define JVHTML_VECTOR_PATH(V, Dense)                                                         \
     std::size_t CopyClean##V(char *out, const char *text, std::size_t size, bool keepDouble, \
                              bool keepSingle) {                                              \
         return CopyClean<V>(out, text, size, keepDouble, keepSingle);                        \
@@ -553,7 +653,7 @@ std::size_t DecodeChunksPacked(char **outPointer, const char *text, std::size_t 
         return WriteEscaped<V>(out, text, size, keepDouble, keepSingle);                     \
     }                                                                                        \
     std::size_t DecodeChunks##V(char **out, const char *text, std::size_t size) {            \
-        return Decoder<V>(out, text, size);                                                  \
+        return DecodeChunks<V, Dense<V>>(out, text, size);                                   \
     }
 
 #endif /* JVHTML_CODEC_VECTOR_LOOPS_H */
