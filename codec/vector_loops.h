@@ -10,7 +10,9 @@
  *
  *	V provides: Vec, kWidth, Load, Store, Splat, Eq, Or, And, Sub, Mask
  *	(one bit per byte), Zero and SumBytes (the sum of a vector's bytes);
- *	DecodeChunkPacked also needs Xor and StoreKept.
+ *	DecodeChunkPacked also needs Xor and StoreKept, and where V has
+ *	Shuffle (a byte lookup in each 16-byte half) and Add, the escaper
+ *	finds the special bytes with it.
  */
 
 #ifndef JVHTML_CODEC_VECTOR_LOOPS_H
@@ -41,6 +43,59 @@ const Escape *TableFor(bool keepDouble, bool keepSingle) {
     return kTables[(keepDouble ? 2 : 0) + (keepSingle ? 1 : 0)];
 }
 
+/*
+ * The five special bytes differ in their low four bits, so a byte is
+ * special when it equals the entry its low bits pick from a 16-byte table,
+ * one vector shuffle instead of five comparisons; a second table gives the
+ * bytes its escape adds. Entries no special byte takes hold a byte with
+ * other low bits, which nothing equals. Each table is repeated in both
+ * halves of the widest vector, as its shuffles look up in each half.
+ */
+struct NibbleTables {
+    alignas(32) char special[4][32];
+    alignas(32) char extra[4][32];
+};
+
+constexpr NibbleTables MakeNibbleTables() {
+    NibbleTables tables{};
+    for (std::size_t flags = 0; flags < 4; ++flags) {
+        for (unsigned i = 0; i < 32; ++i) {
+            const unsigned slot = i % 16;
+            tables.special[flags][i] = static_cast<char>(slot ^ 1);
+            for (unsigned byte = 0; byte < 256; ++byte) {
+                const Escape &escape = kEscapeTables[flags][byte];
+                if (escape.length != 0 && byte % 16 == slot) {
+                    tables.special[flags][i] = static_cast<char>(byte);
+                    tables.extra[flags][i] = static_cast<char>(escape.length - 1);
+                }
+            }
+        }
+    }
+    return tables;
+}
+
+constexpr NibbleTables kNibbleTables = MakeNibbleTables();
+
+constexpr bool SpecialBytesDifferInLowBits() {
+    for (unsigned a = 0; a < 256; ++a) {
+        for (unsigned b = a + 1; b < 256; ++b) {
+            if (kEscapeTables[0][a].length != 0 && kEscapeTables[0][b].length != 0 &&
+                a % 16 == b % 16) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(SpecialBytesDifferInLowBits());
+
+/* Vector operations with a byte shuffle (V provides Shuffle and Add). */
+template <class V>
+concept Shuffles = requires(typename V::Vec v) {
+    V::Shuffle(v, v);
+    V::Add(v, v);
+};
+
 /* Finds the bytes that are escaped under one choice of the two flags. */
 template <class V>
 struct SpecialBytes {
@@ -52,14 +107,23 @@ struct SpecialBytes {
     /* All ones where a quote character is escaped, zero where it is kept. */
     typename V::Vec dqOn;
     typename V::Vec sqOn;
+    typename V::Vec lowBits = V::Splat(0x0F);
+    typename V::Vec special;
+    typename V::Vec extra;
 
     SpecialBytes(bool keepDouble, bool keepSingle)
-        : dqOn(V::Splat(keepDouble ? 0 : -1)), sqOn(V::Splat(keepSingle ? 0 : -1)) {}
+        : dqOn(V::Splat(keepDouble ? 0 : -1)), sqOn(V::Splat(keepSingle ? 0 : -1)),
+          special(V::Load(kNibbleTables.special[(keepDouble ? 2 : 0) + (keepSingle ? 1 : 0)])),
+          extra(V::Load(kNibbleTables.extra[(keepDouble ? 2 : 0) + (keepSingle ? 1 : 0)])) {}
 
     /* 0xFF at each byte of v that is escaped, zero elsewhere. */
     typename V::Vec Find(typename V::Vec v) const {
-        return V::Or(V::Or(V::Eq(v, amp), V::Or(V::Eq(v, lt), V::Eq(v, gt))),
-                     V::Or(V::And(V::Eq(v, dq), dqOn), V::And(V::Eq(v, sq), sqOn)));
+        if constexpr (Shuffles<V>) {
+            return V::Eq(v, V::Shuffle(special, V::And(v, lowBits)));
+        } else {
+            return V::Or(V::Or(V::Eq(v, amp), V::Or(V::Eq(v, lt), V::Eq(v, gt))),
+                         V::Or(V::And(V::Eq(v, dq), dqOn), V::And(V::Eq(v, sq), sqOn)));
+        }
     }
 };
 
@@ -110,27 +174,42 @@ std::size_t EscapedLength(const char *text, std::size_t size, bool keepDouble, b
     using Vec = typename V::Vec;
     constexpr std::size_t kWidth = V::kWidth;
     const SpecialBytes<V> special(keepDouble, keepSingle);
-    std::size_t amps = 0, angles = 0, doubles = 0, singles = 0;
     std::size_t done = 0;
-    while (size - done >= kWidth) {
-        Vec ampCount = V::Zero(), angleCount = V::Zero();
-        Vec doubleCount = V::Zero(), singleCount = V::Zero();
-        for (int round = 0; round < 255 && size - done >= kWidth; ++round, done += kWidth) {
-            const Vec v = V::Load(text + done);
-            ampCount = V::Sub(ampCount, V::Eq(v, special.amp));
-            angleCount = V::Sub(angleCount, V::Or(V::Eq(v, special.lt), V::Eq(v, special.gt)));
-            doubleCount = V::Sub(doubleCount, V::Eq(v, special.dq));
-            singleCount = V::Sub(singleCount, V::Eq(v, special.sq));
+    std::size_t length = size;
+    if constexpr (Shuffles<V>) {
+        /* Each byte adds at most 5, so byte-wide sums hold 51 vectors. */
+        while (size - done >= kWidth) {
+            Vec added = V::Zero();
+            for (int round = 0; round < 51 && size - done >= kWidth; ++round, done += kWidth) {
+                const Vec v = V::Load(text + done);
+                const Vec low = V::And(v, special.lowBits);
+                added = V::Add(added, V::And(V::Eq(v, V::Shuffle(special.special, low)),
+                                             V::Shuffle(special.extra, low)));
+            }
+            length += V::SumBytes(added);
         }
-        amps += V::SumBytes(ampCount);
-        angles += V::SumBytes(angleCount);
-        doubles += V::SumBytes(doubleCount);
-        singles += V::SumBytes(singleCount);
+    } else {
+        std::size_t amps = 0, angles = 0, doubles = 0, singles = 0;
+        while (size - done >= kWidth) {
+            Vec ampCount = V::Zero(), angleCount = V::Zero();
+            Vec doubleCount = V::Zero(), singleCount = V::Zero();
+            for (int round = 0; round < 255 && size - done >= kWidth; ++round, done += kWidth) {
+                const Vec v = V::Load(text + done);
+                ampCount = V::Sub(ampCount, V::Eq(v, special.amp));
+                angleCount = V::Sub(angleCount, V::Or(V::Eq(v, special.lt), V::Eq(v, special.gt)));
+                doubleCount = V::Sub(doubleCount, V::Eq(v, special.dq));
+                singleCount = V::Sub(singleCount, V::Eq(v, special.sq));
+            }
+            amps += V::SumBytes(ampCount);
+            angles += V::SumBytes(angleCount);
+            doubles += V::SumBytes(doubleCount);
+            singles += V::SumBytes(singleCount);
+        }
+        length += amps * ExtraFor('&') + angles * ExtraFor('<') +
+                  (keepDouble ? 0 : doubles * ExtraFor('"')) +
+                  (keepSingle ? 0 : singles * ExtraFor('\''));
+        static_assert(ExtraFor('<') == ExtraFor('>'));
     }
-    std::size_t length = size + amps * ExtraFor('&') + angles * ExtraFor('<') +
-                         (keepDouble ? 0 : doubles * ExtraFor('"')) +
-                         (keepSingle ? 0 : singles * ExtraFor('\''));
-    static_assert(ExtraFor('<') == ExtraFor('>'));
     const Escape *const table = TableFor(keepDouble, keepSingle);
     for (; done < size; ++done) {
         const std::size_t escaped = table[static_cast<unsigned char>(text[done])].length;

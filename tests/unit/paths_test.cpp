@@ -307,3 +307,20 @@ TEST(Paths, DecoderHandsSequencesAcrossEveryKindOfChunk) {
 }
 
 } // namespace
+
+namespace {
+
+/*
+ * Runs of one special byte long enough that the escaper's byte-wide sums
+ * of what escaping adds would overflow if they were added up too late.
+ */
+TEST(Paths, LongRunsOfOneSpecialByte) {
+    for (const char special : {'"', '&', '\'', '<'}) {
+        for (const std::size_t length : {1632u, 1633u, 1700u, 4103u}) {
+            ExpectSameAsReference(std::string(length, special));
+            ExpectSameAsReference("x" + std::string(length, special));
+        }
+    }
+}
+
+} // namespace
