@@ -289,20 +289,17 @@ char *WriteEveryByte(char *out, const char *text, std::size_t size, const ByteWr
 }
 
 /*
- * Works through 64-byte blocks with one bit per byte. A clean block is
- * copied whole. In a block with few special bytes each costs the same few
- * stores whatever the text around it: one 64-byte copy for the run before
- * it (what lands beyond the run is overwritten next) and one fixed-width
- * store of its escape. A block with many is written byte by byte without
- * branches (WriteEveryByte), which costs the same however they fall. Inside
- * the block loop at least two blocks of text remain, so no load passes the
- * end of the text and no store passes the end of the result; the last
- * bytes are written byte by byte, into the destination's slack. Returns the
- * end of the result.
+ * Works through 64-byte blocks with one bit per byte, from p up to last.
+ * A clean block is copied whole. In a block with few special bytes each
+ * costs the same few stores whatever the text around it: one 64-byte copy
+ * for the run before it (what lands beyond the run is overwritten next)
+ * and one fixed-width store of its escape. A block with many is written
+ * byte by byte without branches (WriteEveryByte), which costs the same
+ * however they fall. The 64 bytes after last are read, and up to 64 bytes
+ * are stored past the result. Returns the end of the result.
  */
 template <class V>
-char *WriteEscaped(char *out, const char *text, std::size_t size, bool keepDouble,
-                   bool keepSingle) {
+char *EscapeBlocks(char *out, const char *p, const char *last, bool keepDouble, bool keepSingle) {
     constexpr std::ptrdiff_t kWidth = V::kWidth;
     constexpr std::ptrdiff_t kBlock = 64;
     /* Past this many special bytes the byte loop is the cheaper one. */
@@ -317,9 +314,7 @@ char *WriteEscaped(char *out, const char *text, std::size_t size, bool keepDoubl
         }
     };
 
-    const char *p = text;
-    const char *const end = text + size;
-    while (end - p >= 2 * kBlock) {
+    for (; p < last; p += kBlock) {
         std::uint64_t mask = 0;
         for (std::ptrdiff_t i = 0; i < kBlock; i += kWidth) {
             mask |= static_cast<std::uint64_t>(V::Mask(special.Find(V::Load(p + i)))) << i;
@@ -344,9 +339,24 @@ char *WriteEscaped(char *out, const char *text, std::size_t size, bool keepDoubl
             copyBlock(out, run);
             out += p + kBlock - run;
         }
-        p += kBlock;
     }
-    return WriteEveryByte(out, p, static_cast<std::size_t>(end - p), writes);
+    return out;
+}
+
+/*
+ * The blocks while two remain, so that no load passes the end of the text
+ * and no store the end of the result, then the last bytes byte by byte,
+ * into the destination's slack. Returns the end of the result.
+ */
+template <class V>
+char *WriteEscaped(char *out, const char *text, std::size_t size, bool keepDouble,
+                   bool keepSingle) {
+    constexpr std::size_t kBlock = 64;
+    const std::size_t blocks = size >= 2 * kBlock ? size / kBlock - 1 : 0;
+    const char *const last = text + blocks * kBlock;
+    out = EscapeBlocks<V>(out, text, last, keepDouble, keepSingle);
+    return WriteEveryByte(out, last, size - blocks * kBlock,
+                          kByteWrites[(keepDouble ? 2 : 0) + (keepSingle ? 1 : 0)]);
 }
 
 /*
@@ -718,21 +728,25 @@ DenseChunk DecodeChunkByAmp(char *out, const char *p, std::size_t skip) {
  * Defines, inside namespace jvhtml, the entry points that paths.h declares
  * for one path: the loops above for the traits V, named with V's name.
  */
-#define JVHTML_VECTOR_PATH(V, Dense)                                                         \
-    std::size_t CopyClean##V(char *out, const char *text, std::size_t size, bool keepDouble, \
-                             bool keepSingle) {                                              \
-        return CopyClean<V>(out, text, size, keepDouble, keepSingle);                        \
-    }                                                                                        \
-    std::size_t EscapedLength##V(const char *text, std::size_t size, bool keepDouble,        \
-                                 bool keepSingle) {                                          \
-        return EscapedLength<V>(text, size, keepDouble, keepSingle);                         \
-    }                                                                                        \
-    char *WriteEscaped##V(char *out, const char *text, std::size_t size, bool keepDouble,    \
-                          bool keepSingle) {                                                 \
-        return WriteEscaped<V>(out, text, size, keepDouble, keepSingle);                     \
-    }                                                                                        \
-    std::size_t DecodeChunks##V(char **out, const char *text, std::size_t size) {            \
-        return DecodeChunks<V, Dense<V>>(out, text, size);                                   \
+#define JVHTML_VECTOR_PATH(V, Dense)                                                              \
+    std::size_t CopyClean##V(char *out, const char *text, std::size_t size, bool keepDouble,      \
+                             bool keepSingle) {                                                   \
+        return CopyClean<V>(out, text, size, keepDouble, keepSingle);                             \
+    }                                                                                             \
+    std::size_t EscapedLength##V(const char *text, std::size_t size, bool keepDouble,             \
+                                 bool keepSingle) {                                               \
+        return EscapedLength<V>(text, size, keepDouble, keepSingle);                              \
+    }                                                                                             \
+    char *WriteEscaped##V(char *out, const char *text, std::size_t size, bool keepDouble,         \
+                          bool keepSingle) {                                                      \
+        return WriteEscaped<V>(out, text, size, keepDouble, keepSingle);                          \
+    }                                                                                             \
+    char *WriteEscapedBlocks##V(char *out, const char *text, std::size_t blocks, bool keepDouble, \
+                                bool keepSingle) {                                                \
+        return EscapeBlocks<V>(out, text, text + 64 * blocks, keepDouble, keepSingle);            \
+    }                                                                                             \
+    std::size_t DecodeChunks##V(char **out, const char *text, std::size_t size) {                 \
+        return DecodeChunks<V, Dense<V>>(out, text, size);                                        \
     }
 
 #endif /* JVHTML_CODEC_VECTOR_LOOPS_H */

@@ -317,8 +317,10 @@ namespace {
 TEST(Paths, LongRunsOfOneSpecialByte) {
     for (const char special : {'"', '&', '\'', '<'}) {
         for (const std::size_t length : {1632u, 1633u, 1700u, 4103u}) {
-            ExpectSameAsReference(std::string(length, special));
-            ExpectSameAsReference("x" + std::string(length, special));
+            std::string text(length + 1, special);
+            ExpectSameAsReference(text.substr(1));
+            text[0] = 'x';
+            ExpectSameAsReference(text);
         }
     }
 }
