@@ -96,6 +96,9 @@ void QuoteShort(WriteBlocksProc *writeBlocks, Tcl_DString *ds, std::string_view 
     char padded[kShortText + kBlock];
     char escaped[kLongestEntity * kShortText + 2 * kBlock];
     const std::size_t blocks = (text.size() + kBlock - 1) / kBlock;
+    if (blocks == 0) {
+        return;
+    }
     std::memcpy(padded, text.data(), text.size());
     std::memset(padded + text.size(), 0, (blocks + 1) * kBlock - text.size());
     const char *const end = writeBlocks(escaped, padded, blocks, keepDouble, keepSingle);

@@ -79,6 +79,9 @@ void UnquoteShort(DecodeChunksProc *decodeChunks, Tcl_DString *ds, std::string_v
     char padded[kMostChunks * kChunk + kChunkReach];
     char decoded[kMostChunks * kChunk + kChunkReach];
     const std::size_t chunks = (text.size() + kChunk - 1) / kChunk;
+    if (chunks == 0) {
+        return;
+    }
     const std::size_t size = chunks * kChunk + kChunkReach;
     std::memcpy(padded, text.data(), text.size());
     std::memset(padded + text.size(), 0, size - text.size());
