@@ -643,6 +643,12 @@ std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) 
         for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
             amps |= static_cast<std::uint64_t>(V::Mask(V::Eq(V::Load(p + i), amp))) << i;
         }
+        if (amps == 0) {
+            copyChunk(out, p + skip);
+            out += kChunk - skip;
+            skip = 0;
+            continue;
+        }
         if (CountBits(amps) > kDense) {
             const DenseChunk dense = Dense(out, p, static_cast<std::size_t>(skip));
             out = dense.out;
@@ -671,13 +677,11 @@ std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) 
             out += (gap + 1) & found;
             run += (at - run + kEntitySlots.length[row]) & found;
         };
-        if (amps != 0) {
-            for (int k = 0; k < kSteps; ++k) {
-                step();
-            }
-            while (amps != 0) {
-                step();
-            }
+        for (int k = 0; k < kSteps; ++k) {
+            step();
+        }
+        while (amps != 0) {
+            step();
         }
         copyChunk(out, run);
         const std::ptrdiff_t over = run - (p + kChunk);
