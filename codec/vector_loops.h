@@ -515,10 +515,12 @@ struct DenseChunk {
  * overlap, and matching needs no order: the chunk is compared at once, at
  * every position, with every sequence (a load at each of the sequence's
  * offsets), without a branch per '&'. Each match's '&' becomes its
- * character and the rest of its bytes are dropped.
+ * character and the rest of its bytes are dropped. Inlined into the chunk
+ * loop, which GCC would otherwise call, spilling its vectors around it.
  */
 template <class V>
-DenseChunk DecodeChunkPacked(char *out, const char *p, std::size_t skip) {
+[[gnu::always_inline]] inline DenseChunk DecodeChunkPacked(char *out, const char *p,
+                                                           std::size_t skip) {
     using Vec = typename V::Vec;
     constexpr std::ptrdiff_t kWidth = V::kWidth;
     constexpr std::ptrdiff_t kChunk = 64;
@@ -698,7 +700,8 @@ std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) 
  * for the first skip; the 136 bytes from p can be read.
  */
 template <class V>
-DenseChunk DecodeChunkByAmp(char *out, const char *p, std::size_t skip) {
+[[gnu::always_inline]] inline DenseChunk DecodeChunkByAmp(char *out, const char *p,
+                                                          std::size_t skip) {
     constexpr std::ptrdiff_t kWidth = V::kWidth;
     constexpr std::ptrdiff_t kChunk = 64;
     const typename V::Vec amp = V::Splat('&');
