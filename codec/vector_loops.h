@@ -646,6 +646,12 @@ std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) 
             amps |= static_cast<std::uint64_t>(V::Mask(V::Eq(V::Load(p + i), amp))) << i;
         }
         if (amps == 0) {
+            if (skip == 0) {
+                /* Mostly nothing is skipped, and then the loads above serve. */
+                copyChunk(out, p);
+                out += kChunk;
+                continue;
+            }
             copyChunk(out, p + skip);
             out += kChunk - skip;
             skip = 0;
