@@ -25,6 +25,9 @@ struct Avx2 {
     static Vec Zero() { return _mm256_setzero_si256(); }
     static Vec Xor(Vec a, Vec b) { return _mm256_xor_si256(a, b); }
     static Vec Sub(Vec a, Vec b) { return _mm256_sub_epi8(a, b); }
+    static Vec Add(Vec a, Vec b) { return _mm256_add_epi8(a, b); }
+    /* The byte of table that the low four bits of each byte of index pick. */
+    static Vec Shuffle(Vec table, Vec index) { return _mm256_shuffle_epi8(table, index); }
     static std::uint64_t SumBytes(Vec v) {
         const Vec sums = _mm256_sad_epu8(v, _mm256_setzero_si256());
         const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums),
@@ -51,6 +54,6 @@ struct Avx2 {
 
 } // namespace
 
-JVHTML_VECTOR_PATH(Avx2, DecodeChunksPacked)
+JVHTML_VECTOR_PATH(Avx2, DecodeChunkPacked)
 
 } // namespace jvhtml

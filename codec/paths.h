@@ -114,6 +114,15 @@ std::size_t EscapedLengthScalar(const char *text, std::size_t size, bool keepDou
 char *WriteEscapedScalar(char *out, const char *text, std::size_t size, bool keepDouble,
                          bool keepSingle);
 #if JVHTML_HAVE_X86_PATHS
+/*
+ * The vector paths' block loop alone: escapes blocks whole 64-byte blocks
+ * of text to out. The 64 bytes after them are read, and up to 64 bytes
+ * are stored past the result. Returns the end of the result.
+ */
+char *WriteEscapedBlocksSse2(char *out, const char *text, std::size_t blocks, bool keepDouble,
+                             bool keepSingle);
+char *WriteEscapedBlocksAvx2(char *out, const char *text, std::size_t blocks, bool keepDouble,
+                             bool keepSingle);
 std::size_t CopyCleanSse2(char *out, const char *text, std::size_t size, bool keepDouble,
                           bool keepSingle);
 std::size_t EscapedLengthSse2(const char *text, std::size_t size, bool keepDouble, bool keepSingle);

@@ -51,6 +51,7 @@ namespace {
 using EscapedLengthProc = std::size_t(const char *, std::size_t, bool, bool);
 using WriteEscapedProc = char *(char *, const char *, std::size_t, bool, bool);
 using CopyCleanProc = std::size_t(char *, const char *, std::size_t, bool, bool);
+using WriteBlocksProc = char *(char *, const char *, std::size_t, bool, bool);
 
 /* Sets the length of ds, which must stay within kMaxStringLength. */
 void SetLength(Tcl_DString *ds, std::size_t length) {
@@ -76,10 +77,35 @@ bool QuoteScalar(Tcl_DString *ds, std::string_view text, bool keepDouble, bool k
 
 #if JVHTML_HAVE_X86_PATHS
 /*
- * A text this short is written at once into room for its longest result:
- * measuring it would cost as much as writing it.
+ * A text shorter than this is escaped from a copy on the stack padded to
+ * whole blocks, into a buffer on the stack with room for its longest
+ * result, and appended: measuring it would cost as much as writing it, and
+ * a result that fits the dynamic string's own space needs no allocation.
  */
 inline constexpr std::size_t kShortText = 128;
+
+/*
+ * Escapes a short text; the room check is the caller's. The padding is
+ * zero bytes, written as themselves, so the result is the padded text's
+ * result less them.
+ */
+void QuoteShort(WriteBlocksProc *writeBlocks, Tcl_DString *ds, std::string_view text,
+                bool keepDouble, bool keepSingle) {
+    constexpr std::size_t kBlock = 64;
+    /* The blocks, and the 64 bytes after them that the block loop reads. */
+    char padded[kShortText + kBlock];
+    char escaped[kLongestEntity * kShortText + 2 * kBlock];
+    const std::size_t blocks = (text.size() + kBlock - 1) / kBlock;
+    if (blocks == 0) {
+        return;
+    }
+    std::memcpy(padded, text.data(), text.size());
+    std::memset(padded + text.size(), 0, (blocks + 1) * kBlock - text.size());
+    const char *const end = writeBlocks(escaped, padded, blocks, keepDouble, keepSingle);
+    const std::size_t length = static_cast<std::size_t>(end - escaped) -
+                               (blocks * kBlock - text.size());
+    Tcl_DStringAppend(ds, escaped, static_cast<int>(length));
+}
 
 /*
  * How much of a text is copied before the destination is grown to the
@@ -96,16 +122,12 @@ inline constexpr std::size_t kCleanProbe = 4096;
  * exact size (plus the stores' slack) and the rest written.
  */
 bool QuoteVector(CopyCleanProc *copyClean, EscapedLengthProc *escapedLength,
-                 WriteEscapedProc *writeEscaped, Tcl_DString *ds, std::string_view text,
-                 bool keepDouble, bool keepSingle) {
+                 WriteEscapedProc *writeEscaped, WriteBlocksProc *writeBlocks, Tcl_DString *ds,
+                 std::string_view text, bool keepDouble, bool keepSingle) {
     const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
     const std::size_t room = kMaxStringLength - oldLength;
-    if (text.size() < kShortText && kLongestEntity * text.size() + kEscapeSlack <= room) {
-        SetLength(ds, oldLength + kLongestEntity * text.size() + kEscapeSlack);
-        char *const start = Tcl_DStringValue(ds) + oldLength;
-        const char *const written = writeEscaped(start, text.data(), text.size(), keepDouble,
-                                                 keepSingle);
-        SetLength(ds, oldLength + static_cast<std::size_t>(written - start));
+    if (text.size() < kShortText && kLongestEntity * text.size() <= room) {
+        QuoteShort(writeBlocks, ds, text, keepDouble, keepSingle);
         return true;
     }
     if (text.size() + kEscapeSlack > room) {
@@ -152,11 +174,11 @@ bool QuoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text, bool ke
     switch (path) {
 #if JVHTML_HAVE_X86_PATHS
     case CodecPath::kSse2:
-        return QuoteVector(CopyCleanSse2, EscapedLengthSse2, WriteEscapedSse2, ds, text, keepDouble,
-                           keepSingle);
+        return QuoteVector(CopyCleanSse2, EscapedLengthSse2, WriteEscapedSse2,
+                           WriteEscapedBlocksSse2, ds, text, keepDouble, keepSingle);
     case CodecPath::kAvx2:
-        return QuoteVector(CopyCleanAvx2, EscapedLengthAvx2, WriteEscapedAvx2, ds, text, keepDouble,
-                           keepSingle);
+        return QuoteVector(CopyCleanAvx2, EscapedLengthAvx2, WriteEscapedAvx2,
+                           WriteEscapedBlocksAvx2, ds, text, keepDouble, keepSingle);
 #endif
     default: return QuoteScalar(ds, text, keepDouble, keepSingle);
     }

@@ -33,6 +33,6 @@ struct Sse2 {
 
 } // namespace
 
-JVHTML_VECTOR_PATH(Sse2, DecodeChunks)
+JVHTML_VECTOR_PATH(Sse2, DecodeChunkByAmp)
 
 } // namespace jvhtml

@@ -52,6 +52,48 @@ char *DecodeEntitiesScalar(char *out, const char *text, std::size_t size) {
     return out;
 }
 
+#if JVHTML_HAVE_X86_PATHS
+using DecodeChunksProc = std::size_t(char **, const char *, std::size_t);
+
+inline constexpr std::size_t kChunk = 64;
+
+/* How far past a chunk's end the chunk loop reads, and stores. */
+inline constexpr std::size_t kChunkReach = kChunk + 8;
+
+/*
+ * A text shorter than this is too short for the chunk loop, which reads
+ * kChunkReach bytes past a chunk. It is decoded from a copy on the stack
+ * padded with zero bytes to whole chunks and that reach, into a buffer on
+ * the stack, and appended: a result that fits the dynamic string's own
+ * space needs no allocation, and the chunk loop decodes it whole.
+ */
+inline constexpr std::size_t kShortText = 2 * kChunk + 8;
+
+/*
+ * No sequence holds a zero byte, so the padding decodes as itself and no
+ * sequence reaches into it: the result is the padded text's result less
+ * the padding in its chunks.
+ */
+void UnquoteShort(DecodeChunksProc *decodeChunks, Tcl_DString *ds, std::string_view text) {
+    constexpr std::size_t kMostChunks = (kShortText + kChunk - 1) / kChunk;
+    char padded[kMostChunks * kChunk + kChunkReach];
+    char decoded[kMostChunks * kChunk + kChunkReach];
+    const std::size_t chunks = (text.size() + kChunk - 1) / kChunk;
+    if (chunks == 0) {
+        return;
+    }
+    const std::size_t size = chunks * kChunk + kChunkReach;
+    std::memcpy(padded, text.data(), text.size());
+    std::memset(padded + text.size(), 0, size - text.size());
+    char *written = decoded;
+    const std::size_t used = decodeChunks(&written, padded, size);
+    written = DecodeEntitiesScalar(written, padded + used, chunks * kChunk - used);
+    Tcl_DStringAppend(ds, decoded,
+                      static_cast<int>(static_cast<std::size_t>(written - decoded) -
+                                       (chunks * kChunk - text.size())));
+}
+#endif
+
 } // namespace
 
 /*
@@ -64,6 +106,12 @@ bool UnquoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text) {
     if (text.size() > kMaxStringLength - oldLength) {
         return false;
     }
+#if JVHTML_HAVE_X86_PATHS
+    if (text.size() < kShortText && path != CodecPath::kScalar) {
+        UnquoteShort(path == CodecPath::kAvx2 ? DecodeChunksAvx2 : DecodeChunksSse2, ds, text);
+        return true;
+    }
+#endif
     GrowForResult(ds, oldLength + text.size());
     char *const start = Tcl_DStringValue(ds);
     char *const out = start + oldLength;

@@ -10,7 +10,9 @@
  *
  *	V provides: Vec, kWidth, Load, Store, Splat, Eq, Or, And, Sub, Mask
  *	(one bit per byte), Zero and SumBytes (the sum of a vector's bytes);
- *	DecodeChunksPacked also needs Xor and StoreKept.
+ *	DecodeChunkPacked also needs Xor and StoreKept, and where V has
+ *	Shuffle (a byte lookup in each 16-byte half) and Add, the escaper
+ *	finds the special bytes with it.
  */
 
 #ifndef JVHTML_CODEC_VECTOR_LOOPS_H
@@ -41,6 +43,59 @@ const Escape *TableFor(bool keepDouble, bool keepSingle) {
     return kTables[(keepDouble ? 2 : 0) + (keepSingle ? 1 : 0)];
 }
 
+/*
+ * The five special bytes differ in their low four bits, so a byte is
+ * special when it equals the entry its low bits pick from a 16-byte table,
+ * one vector shuffle instead of five comparisons; a second table gives the
+ * bytes its escape adds. Entries no special byte takes hold a byte with
+ * other low bits, which nothing equals. Each table is repeated in both
+ * halves of the widest vector, as its shuffles look up in each half.
+ */
+struct NibbleTables {
+    alignas(32) char special[4][32];
+    alignas(32) char extra[4][32];
+};
+
+constexpr NibbleTables MakeNibbleTables() {
+    NibbleTables tables{};
+    for (std::size_t flags = 0; flags < 4; ++flags) {
+        for (unsigned i = 0; i < 32; ++i) {
+            const unsigned slot = i % 16;
+            tables.special[flags][i] = static_cast<char>(slot ^ 1);
+            for (unsigned byte = 0; byte < 256; ++byte) {
+                const Escape &escape = kEscapeTables[flags][byte];
+                if (escape.length != 0 && byte % 16 == slot) {
+                    tables.special[flags][i] = static_cast<char>(byte);
+                    tables.extra[flags][i] = static_cast<char>(escape.length - 1);
+                }
+            }
+        }
+    }
+    return tables;
+}
+
+constexpr NibbleTables kNibbleTables = MakeNibbleTables();
+
+constexpr bool SpecialBytesDifferInLowBits() {
+    for (unsigned a = 0; a < 256; ++a) {
+        for (unsigned b = a + 1; b < 256; ++b) {
+            if (kEscapeTables[0][a].length != 0 && kEscapeTables[0][b].length != 0 &&
+                a % 16 == b % 16) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(SpecialBytesDifferInLowBits());
+
+/* Vector operations with a byte shuffle (V provides Shuffle and Add). */
+template <class V>
+concept Shuffles = requires(typename V::Vec v) {
+    V::Shuffle(v, v);
+    V::Add(v, v);
+};
+
 /* Finds the bytes that are escaped under one choice of the two flags. */
 template <class V>
 struct SpecialBytes {
@@ -52,14 +107,23 @@ struct SpecialBytes {
     /* All ones where a quote character is escaped, zero where it is kept. */
     typename V::Vec dqOn;
     typename V::Vec sqOn;
+    typename V::Vec lowBits = V::Splat(0x0F);
+    typename V::Vec special;
+    typename V::Vec extra;
 
     SpecialBytes(bool keepDouble, bool keepSingle)
-        : dqOn(V::Splat(keepDouble ? 0 : -1)), sqOn(V::Splat(keepSingle ? 0 : -1)) {}
+        : dqOn(V::Splat(keepDouble ? 0 : -1)), sqOn(V::Splat(keepSingle ? 0 : -1)),
+          special(V::Load(kNibbleTables.special[(keepDouble ? 2 : 0) + (keepSingle ? 1 : 0)])),
+          extra(V::Load(kNibbleTables.extra[(keepDouble ? 2 : 0) + (keepSingle ? 1 : 0)])) {}
 
     /* 0xFF at each byte of v that is escaped, zero elsewhere. */
     typename V::Vec Find(typename V::Vec v) const {
-        return V::Or(V::Or(V::Eq(v, amp), V::Or(V::Eq(v, lt), V::Eq(v, gt))),
-                     V::Or(V::And(V::Eq(v, dq), dqOn), V::And(V::Eq(v, sq), sqOn)));
+        if constexpr (Shuffles<V>) {
+            return V::Eq(v, V::Shuffle(special, V::And(v, lowBits)));
+        } else {
+            return V::Or(V::Or(V::Eq(v, amp), V::Or(V::Eq(v, lt), V::Eq(v, gt))),
+                         V::Or(V::And(V::Eq(v, dq), dqOn), V::And(V::Eq(v, sq), sqOn)));
+        }
     }
 };
 
@@ -110,27 +174,42 @@ std::size_t EscapedLength(const char *text, std::size_t size, bool keepDouble, b
     using Vec = typename V::Vec;
     constexpr std::size_t kWidth = V::kWidth;
     const SpecialBytes<V> special(keepDouble, keepSingle);
-    std::size_t amps = 0, angles = 0, doubles = 0, singles = 0;
     std::size_t done = 0;
-    while (size - done >= kWidth) {
-        Vec ampCount = V::Zero(), angleCount = V::Zero();
-        Vec doubleCount = V::Zero(), singleCount = V::Zero();
-        for (int round = 0; round < 255 && size - done >= kWidth; ++round, done += kWidth) {
-            const Vec v = V::Load(text + done);
-            ampCount = V::Sub(ampCount, V::Eq(v, special.amp));
-            angleCount = V::Sub(angleCount, V::Or(V::Eq(v, special.lt), V::Eq(v, special.gt)));
-            doubleCount = V::Sub(doubleCount, V::Eq(v, special.dq));
-            singleCount = V::Sub(singleCount, V::Eq(v, special.sq));
+    std::size_t length = size;
+    if constexpr (Shuffles<V>) {
+        /* Each byte adds at most 5, so byte-wide sums hold 51 vectors. */
+        while (size - done >= kWidth) {
+            Vec added = V::Zero();
+            for (int round = 0; round < 51 && size - done >= kWidth; ++round, done += kWidth) {
+                const Vec v = V::Load(text + done);
+                const Vec low = V::And(v, special.lowBits);
+                added = V::Add(added, V::And(V::Eq(v, V::Shuffle(special.special, low)),
+                                             V::Shuffle(special.extra, low)));
+            }
+            length += V::SumBytes(added);
         }
-        amps += V::SumBytes(ampCount);
-        angles += V::SumBytes(angleCount);
-        doubles += V::SumBytes(doubleCount);
-        singles += V::SumBytes(singleCount);
+    } else {
+        std::size_t amps = 0, angles = 0, doubles = 0, singles = 0;
+        while (size - done >= kWidth) {
+            Vec ampCount = V::Zero(), angleCount = V::Zero();
+            Vec doubleCount = V::Zero(), singleCount = V::Zero();
+            for (int round = 0; round < 255 && size - done >= kWidth; ++round, done += kWidth) {
+                const Vec v = V::Load(text + done);
+                ampCount = V::Sub(ampCount, V::Eq(v, special.amp));
+                angleCount = V::Sub(angleCount, V::Or(V::Eq(v, special.lt), V::Eq(v, special.gt)));
+                doubleCount = V::Sub(doubleCount, V::Eq(v, special.dq));
+                singleCount = V::Sub(singleCount, V::Eq(v, special.sq));
+            }
+            amps += V::SumBytes(ampCount);
+            angles += V::SumBytes(angleCount);
+            doubles += V::SumBytes(doubleCount);
+            singles += V::SumBytes(singleCount);
+        }
+        length += amps * ExtraFor('&') + angles * ExtraFor('<') +
+                  (keepDouble ? 0 : doubles * ExtraFor('"')) +
+                  (keepSingle ? 0 : singles * ExtraFor('\''));
+        static_assert(ExtraFor('<') == ExtraFor('>'));
     }
-    std::size_t length = size + amps * ExtraFor('&') + angles * ExtraFor('<') +
-                         (keepDouble ? 0 : doubles * ExtraFor('"')) +
-                         (keepSingle ? 0 : singles * ExtraFor('\''));
-    static_assert(ExtraFor('<') == ExtraFor('>'));
     const Escape *const table = TableFor(keepDouble, keepSingle);
     for (; done < size; ++done) {
         const std::size_t escaped = table[static_cast<unsigned char>(text[done])].length;
@@ -210,20 +289,17 @@ char *WriteEveryByte(char *out, const char *text, std::size_t size, const ByteWr
 }
 
 /*
- * Works through 64-byte blocks with one bit per byte. A clean block is
- * copied whole. In a block with few special bytes each costs the same few
- * stores whatever the text around it: one 64-byte copy for the run before
- * it (what lands beyond the run is overwritten next) and one fixed-width
- * store of its escape. A block with many is written byte by byte without
- * branches (WriteEveryByte), which costs the same however they fall. Inside
- * the block loop at least two blocks of text remain, so no load passes the
- * end of the text and no store passes the end of the result; the last
- * bytes are written byte by byte, into the destination's slack. Returns the
- * end of the result.
+ * Works through 64-byte blocks with one bit per byte, from p up to last.
+ * A clean block is copied whole. In a block with few special bytes each
+ * costs the same few stores whatever the text around it: one 64-byte copy
+ * for the run before it (what lands beyond the run is overwritten next)
+ * and one fixed-width store of its escape. A block with many is written
+ * byte by byte without branches (WriteEveryByte), which costs the same
+ * however they fall. The 64 bytes after last are read, and up to 64 bytes
+ * are stored past the result. Returns the end of the result.
  */
 template <class V>
-char *WriteEscaped(char *out, const char *text, std::size_t size, bool keepDouble,
-                   bool keepSingle) {
+char *EscapeBlocks(char *out, const char *p, const char *last, bool keepDouble, bool keepSingle) {
     constexpr std::ptrdiff_t kWidth = V::kWidth;
     constexpr std::ptrdiff_t kBlock = 64;
     /* Past this many special bytes the byte loop is the cheaper one. */
@@ -238,9 +314,7 @@ char *WriteEscaped(char *out, const char *text, std::size_t size, bool keepDoubl
         }
     };
 
-    const char *p = text;
-    const char *const end = text + size;
-    while (end - p >= 2 * kBlock) {
+    for (; p < last; p += kBlock) {
         std::uint64_t mask = 0;
         for (std::ptrdiff_t i = 0; i < kBlock; i += kWidth) {
             mask |= static_cast<std::uint64_t>(V::Mask(special.Find(V::Load(p + i)))) << i;
@@ -265,9 +339,24 @@ char *WriteEscaped(char *out, const char *text, std::size_t size, bool keepDoubl
             copyBlock(out, run);
             out += p + kBlock - run;
         }
-        p += kBlock;
     }
-    return WriteEveryByte(out, p, static_cast<std::size_t>(end - p), writes);
+    return out;
+}
+
+/*
+ * The blocks while two remain, so that no load passes the end of the text
+ * and no store the end of the result, then the last bytes byte by byte,
+ * into the destination's slack. Returns the end of the result.
+ */
+template <class V>
+char *WriteEscaped(char *out, const char *text, std::size_t size, bool keepDouble,
+                   bool keepSingle) {
+    constexpr std::size_t kBlock = 64;
+    const std::size_t blocks = size >= 2 * kBlock ? size / kBlock - 1 : 0;
+    const char *const last = text + blocks * kBlock;
+    out = EscapeBlocks<V>(out, text, last, keepDouble, keepSingle);
+    return WriteEveryByte(out, last, size - blocks * kBlock,
+                          kByteWrites[(keepDouble ? 2 : 0) + (keepSingle ? 1 : 0)]);
 }
 
 /*
@@ -321,56 +410,6 @@ std::size_t DecodeAt(const char *p, char *out) {
     const int row = __builtin_ctz(matches);
     *out = kEntityWords.character[row];
     return kEntityWords.length[row];
-}
-
-/*
- * Decodes whole 64-byte chunks of text into *out, which has room for size
- * bytes, advancing *out; returns how much of the text it used, leaving less
- * than three chunks for the caller's byte loop. Like WriteEscaped it works
- * with one bit per '&'. Inside the loop more than two chunks of text
- * remain, so neither the loads nor the 64-byte stores (the result is never
- * ahead of the text) pass an end, even after a sequence that reaches into
- * the next chunk.
- */
-template <class V>
-std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) {
-    constexpr std::ptrdiff_t kWidth = V::kWidth;
-    constexpr std::ptrdiff_t kChunk = 64;
-    const typename V::Vec amp = V::Splat('&');
-    auto copyChunk = [](char *to, const char *from) {
-        for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
-            V::Store(to + i, V::Load(from + i));
-        }
-    };
-
-    char *out = *outPointer;
-    const char *p = text;
-    const char *const end = text + size;
-    while (end - p >= 2 * kChunk + 8) {
-        std::uint64_t mask = 0;
-        for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
-            mask |= static_cast<std::uint64_t>(V::Mask(V::Eq(V::Load(p + i), amp))) << i;
-        }
-        const char *run = p;
-        while (mask != 0) {
-            const char *const at = p + __builtin_ctzll(mask);
-            mask &= mask - 1;
-            if (at != run) {
-                copyChunk(out, run);
-            }
-            out += at - run;
-            run = at + DecodeAt(at, out++);
-        }
-        if (run < p + kChunk) {
-            copyChunk(out, run);
-            out += p + kChunk - run;
-            p += kChunk;
-        } else {
-            p = run;
-        }
-    }
-    *outPointer = out;
-    return static_cast<std::size_t>(p - text);
 }
 
 /*
@@ -457,79 +496,242 @@ void MatchEntities(const typename V::Vec *at, std::ptrdiff_t i, const EntityRepe
 }
 
 /*
- * The decoder on processors that can shuffle bytes (V provides Xor and
- * StoreKept, which writes the bytes of a vector whose keep bit is set,
- * packed, and returns the end of what it wrote). Decodes whole 64-byte
- * chunks of text into *out, which has room for size bytes, advancing *out;
- * returns how much of the text it used, leaving less than two chunks for
- * the caller's byte loop.
+ * Where a dense chunk's result ends, and how many bytes at the start of the
+ * next chunk end a sequence begun in it.
+ */
+struct DenseChunk {
+    char *out;
+    std::size_t skip;
+};
+
+/*
+ * The decoder's dense chunk, on processors that can shuffle bytes (V
+ * provides Xor and StoreKept, which writes the bytes of a vector whose keep
+ * bit is set, packed, and returns the end of what it wrote): decodes the
+ * 64 bytes at p to out, but for the first skip, which end a sequence begun
+ * before. p + 70 bytes can be read.
  *
  * Every sequence begins with the only '&' it holds, so no two matches can
- * overlap, and matching needs no order: each chunk is compared at once,
- * at every position, with every sequence (a load at each of the sequence's
+ * overlap, and matching needs no order: the chunk is compared at once, at
+ * every position, with every sequence (a load at each of the sequence's
  * offsets), without a branch per '&'. Each match's '&' becomes its
- * character and the rest of its bytes are dropped, also in the next chunk
- * when the sequence reaches into it. A chunk without '&' is copied whole.
- * Inside the loop the loads stay within the text, and as the result is
- * never ahead of the text, neither do the stores pass its end.
+ * character and the rest of its bytes are dropped. Inlined into the chunk
+ * loop, which GCC would otherwise call, spilling its vectors around it.
  */
 template <class V>
-std::size_t DecodeChunksPacked(char **outPointer, const char *text, std::size_t size) {
+[[gnu::always_inline]] inline DenseChunk DecodeChunkPacked(char *out, const char *p,
+                                                           std::size_t skip) {
     using Vec = typename V::Vec;
     constexpr std::ptrdiff_t kWidth = V::kWidth;
     constexpr std::ptrdiff_t kChunk = 64;
-    const Vec amp = V::Splat('&');
+    Vec decoded[kChunk / kWidth];
+    std::uint64_t starts[kLongestEntity + 1] = {};
+    for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+        const Vec at[kLongestEntity] = {V::Load(p + i),     V::Load(p + i + 1), V::Load(p + i + 2),
+                                        V::Load(p + i + 3), V::Load(p + i + 4), V::Load(p + i + 5)};
+        Vec change = V::Zero();
+        MatchEntities<V>(at, i, kEntityRepeats, &change, starts,
+                         std::make_index_sequence<kEntityCount>());
+        decoded[i / kWidth] = V::Xor(at[0], change);
+    }
+    /*
+     * Bit n: byte n of the chunk is dropped; above 64: of the next one.
+     * Matches never overlap, so each length's marks are the bits of its
+     * matches times the mask of a sequence's tail, without carries.
+     */
+    unsigned __int128 dropped = (std::uint64_t{1} << skip) - 1;
+    for (std::size_t length = 2; length <= kLongestEntity; ++length) {
+        dropped |= static_cast<unsigned __int128>(starts[length]) *
+                   ((std::uint64_t{1} << length) - 2);
+    }
+    for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+        out = V::StoreKept(out, decoded[i / kWidth],
+                           static_cast<std::uint32_t>(~static_cast<std::uint64_t>(dropped) >> i));
+    }
+    /* The dropped bytes of the next chunk are its first ones. */
+    return {out, static_cast<std::size_t>(CountBits(static_cast<std::uint64_t>(dropped >> 64)))};
+}
+
+/*
+ * For the sparse decoder: the one sequence that can begin with a word of
+ * text, chosen by the bytes after the '&' and three bytes on, which tell
+ * the six apart; a slot no sequence takes never matches.
+ */
+constexpr unsigned EntitySlotOf(std::uint64_t word) {
+    return static_cast<unsigned>((word >> 8) + ((word >> 24) << 1)) & 15u;
+}
+
+struct EntitySlots {
+    std::uint64_t mask[16];
+    std::uint64_t pattern[16];
+    /* Indexed by 16 when the slot's sequence matched, plus the slot. */
+    std::uint8_t length[32];
+    char character[32];
+};
+
+constexpr EntitySlots MakeEntitySlots() {
+    EntitySlots slots{};
+    for (unsigned slot = 0; slot < 32; ++slot) {
+        /* '&' is never a zero byte. */
+        slots.mask[slot % 16] = 0xFF;
+        slots.length[slot] = 1;
+        slots.character[slot] = '&';
+    }
+    for (std::size_t row = 0; row < kEntityCount; ++row) {
+        const unsigned slot = EntitySlotOf(kEntityWords.pattern[row]);
+        slots.mask[slot] = kEntityWords.mask[row];
+        slots.pattern[slot] = kEntityWords.pattern[row];
+        slots.length[16 + slot] = kEntityWords.length[row];
+        slots.character[16 + slot] = kEntityWords.character[row];
+    }
+    return slots;
+}
+
+constexpr EntitySlots kEntitySlots = MakeEntitySlots();
+
+constexpr bool SlotsAreDistinct() {
+    for (std::size_t a = 0; a < kEntityCount; ++a) {
+        for (std::size_t b = a + 1; b < kEntityCount; ++b) {
+            if (EntitySlotOf(kEntityWords.pattern[a]) == EntitySlotOf(kEntityWords.pattern[b])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(SlotsAreDistinct(), "two sequences share a slot: choose other bytes");
+static_assert(kEntityWords.length[0] >= 4, "the slot reads the fourth byte of a sequence");
+
+/*
+ * Decodes whole 64-byte chunks of text into *out, which has room for size
+ * bytes, advancing *out; returns how much of the text it used, leaving less
+ * than 136 bytes for the caller's byte loop.
+ *
+ * A chunk without '&' is copied whole. A chunk with a few takes one step
+ * for each '&', and at least kSteps: a step copies 64 bytes from the end of
+ * the last sequence (what lands beyond the next '&' is overwritten) and
+ * writes the '&' decoded, and a step without an '&' leaves the result as
+ * it was, so that the steps most chunks take are not a branch on how the
+ * '&' fall. A chunk with more goes to Dense. The bytes of a sequence that
+ * reaches past a chunk are skipped in the next one. Inside the loop the
+ * loads stay within the text, and as the result is never ahead of the
+ * text, the stores stay within the destination.
+ */
+template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t)>
+std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) {
+    constexpr std::ptrdiff_t kWidth = V::kWidth;
+    constexpr std::ptrdiff_t kChunk = 64;
+    /* Steps every sparse chunk takes; past kDense '&' Dense is the cheaper. */
+    constexpr int kSteps = 2;
+    constexpr int kDense = 5;
+    const typename V::Vec amp = V::Splat('&');
+    auto copyChunk = [](char *to, const char *from) {
+        for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+            V::Store(to + i, V::Load(from + i));
+        }
+    };
 
     char *out = *outPointer;
     const char *p = text;
     const char *const end = text + size;
-    /* The bytes of this chunk that end a sequence begun in the last one. */
-    std::uint64_t carried = 0;
-    while (end - p >= kChunk + static_cast<std::ptrdiff_t>(kLongestEntity)) {
+    /*
+     * The bytes at the start of this chunk that end the last one's last
+     * sequence. Carried rather than starting the chunk after them, so that
+     * where a chunk starts never waits on the decoding of the last one.
+     */
+    std::ptrdiff_t skip = 0;
+    for (; end - p >= 2 * kChunk + 8; p += kChunk) {
         std::uint64_t amps = 0;
         for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
             amps |= static_cast<std::uint64_t>(V::Mask(V::Eq(V::Load(p + i), amp))) << i;
         }
-        if ((amps | carried) == 0) {
-            for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
-                V::Store(out + i, V::Load(p + i));
+        if (amps == 0) {
+            if (skip == 0) {
+                /* Mostly nothing is skipped, and then the loads above serve. */
+                copyChunk(out, p);
+                out += kChunk;
+                continue;
             }
-            out += kChunk;
-            p += kChunk;
+            copyChunk(out, p + skip);
+            out += kChunk - skip;
+            skip = 0;
             continue;
         }
-        Vec decoded[kChunk / kWidth];
-        std::uint64_t starts[kLongestEntity + 1] = {};
-        for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
-            const Vec at[kLongestEntity] = {V::Load(p + i),     V::Load(p + i + 1),
-                                            V::Load(p + i + 2), V::Load(p + i + 3),
-                                            V::Load(p + i + 4), V::Load(p + i + 5)};
-            Vec change = V::Zero();
-            MatchEntities<V>(at, i, kEntityRepeats, &change, starts,
-                             std::make_index_sequence<kEntityCount>());
-            decoded[i / kWidth] = V::Xor(at[0], change);
+        if (CountBits(amps) > kDense) {
+            const DenseChunk dense = Dense(out, p, static_cast<std::size_t>(skip));
+            out = dense.out;
+            skip = static_cast<std::ptrdiff_t>(dense.skip);
+            continue;
         }
+        const char *run = p + skip;
         /*
-         * Bit n: byte n of the chunk is dropped; above 64: of the next one.
-         * Matches never overlap, so each length's marks are the bits of its
-         * matches times the mask of a sequence's tail, without carries.
+         * One '&', or none: a mask instead of a condition, so that the
+         * compiler makes no branch of it, all ones when there is one.
          */
-        unsigned __int128 dropped = carried;
-        for (std::size_t length = 2; length <= kLongestEntity; ++length) {
-            dropped |= static_cast<unsigned __int128>(starts[length]) *
-                       ((std::uint64_t{1} << length) - 2);
+        auto step = [&] {
+            const std::ptrdiff_t found = -static_cast<std::ptrdiff_t>(amps != 0);
+            /* Without an '&' the step reads the chunk's last byte on. */
+            const char *const at = p + __builtin_ctzll(amps | std::uint64_t{1} << 63);
+            amps &= amps - 1;
+            std::uint64_t word;
+            std::memcpy(&word, at, sizeof word);
+            const unsigned slot = EntitySlotOf(word);
+            const unsigned row = 16 * static_cast<unsigned>((word & kEntitySlots.mask[slot]) ==
+                                                            kEntitySlots.pattern[slot]) +
+                                 slot;
+            copyChunk(out, run);
+            const std::ptrdiff_t gap = (at - run) & found;
+            out[gap] = kEntitySlots.character[row];
+            out += (gap + 1) & found;
+            run += (at - run + kEntitySlots.length[row]) & found;
+        };
+        for (int k = 0; k < kSteps; ++k) {
+            step();
         }
-        carried = static_cast<std::uint64_t>(dropped >> 64);
-        for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
-            out = V::StoreKept(
-                out, decoded[i / kWidth],
-                static_cast<std::uint32_t>(~static_cast<std::uint64_t>(dropped) >> i));
+        while (amps != 0) {
+            step();
         }
-        p += kChunk;
+        copyChunk(out, run);
+        const std::ptrdiff_t over = run - (p + kChunk);
+        out -= over < 0 ? over : 0;
+        skip = over > 0 ? over : 0;
     }
-    /* The rest of a sequence that reaches into the caller's part. */
     *outPointer = out;
-    return static_cast<std::size_t>(p - text) + static_cast<std::size_t>(CountBits(carried));
+    return static_cast<std::size_t>(p - text + skip);
+}
+
+/*
+ * The dense chunk without shuffles: each '&' in turn, the runs between
+ * them copied 64 bytes at a time. Decodes the 64 bytes at p to out but
+ * for the first skip; the 136 bytes from p can be read.
+ */
+template <class V>
+[[gnu::always_inline]] inline DenseChunk DecodeChunkByAmp(char *out, const char *p,
+                                                          std::size_t skip) {
+    constexpr std::ptrdiff_t kWidth = V::kWidth;
+    constexpr std::ptrdiff_t kChunk = 64;
+    const typename V::Vec amp = V::Splat('&');
+    std::uint64_t mask = 0;
+    for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+        mask |= static_cast<std::uint64_t>(V::Mask(V::Eq(V::Load(p + i), amp))) << i;
+    }
+    const char *run = p + skip;
+    while (mask != 0) {
+        const char *const at = p + __builtin_ctzll(mask);
+        mask &= mask - 1;
+        for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+            V::Store(out + i, V::Load(run + i));
+        }
+        out += at - run;
+        run = at + DecodeAt(at, out++);
+    }
+    for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+        V::Store(out + i, V::Load(run + i));
+    }
+    if (run < p + kChunk) {
+        return {out + (p + kChunk - run), 0};
+    }
+    return {out, static_cast<std::size_t>(run - (p + kChunk))};
 }
 
 } // namespace
@@ -539,21 +741,25 @@ std::size_t DecodeChunksPacked(char **outPointer, const char *text, std::size_t 
  * Defines, inside namespace jvhtml, the entry points that paths.h declares
  * for one path: the loops above for the traits V, named with V's name.
  */
-#define JVHTML_VECTOR_PATH(V, Decoder)                                                       \
-    std::size_t CopyClean##V(char *out, const char *text, std::size_t size, bool keepDouble, \
-                             bool keepSingle) {                                              \
-        return CopyClean<V>(out, text, size, keepDouble, keepSingle);                        \
-    }                                                                                        \
-    std::size_t EscapedLength##V(const char *text, std::size_t size, bool keepDouble,        \
-                                 bool keepSingle) {                                          \
-        return EscapedLength<V>(text, size, keepDouble, keepSingle);                         \
-    }                                                                                        \
-    char *WriteEscaped##V(char *out, const char *text, std::size_t size, bool keepDouble,    \
-                          bool keepSingle) {                                                 \
-        return WriteEscaped<V>(out, text, size, keepDouble, keepSingle);                     \
-    }                                                                                        \
-    std::size_t DecodeChunks##V(char **out, const char *text, std::size_t size) {            \
-        return Decoder<V>(out, text, size);                                                  \
+#define JVHTML_VECTOR_PATH(V, Dense)                                                              \
+    std::size_t CopyClean##V(char *out, const char *text, std::size_t size, bool keepDouble,      \
+                             bool keepSingle) {                                                   \
+        return CopyClean<V>(out, text, size, keepDouble, keepSingle);                             \
+    }                                                                                             \
+    std::size_t EscapedLength##V(const char *text, std::size_t size, bool keepDouble,             \
+                                 bool keepSingle) {                                               \
+        return EscapedLength<V>(text, size, keepDouble, keepSingle);                              \
+    }                                                                                             \
+    char *WriteEscaped##V(char *out, const char *text, std::size_t size, bool keepDouble,         \
+                          bool keepSingle) {                                                      \
+        return WriteEscaped<V>(out, text, size, keepDouble, keepSingle);                          \
+    }                                                                                             \
+    char *WriteEscapedBlocks##V(char *out, const char *text, std::size_t blocks, bool keepDouble, \
+                                bool keepSingle) {                                                \
+        return EscapeBlocks<V>(out, text, text + 64 * blocks, keepDouble, keepSingle);            \
+    }                                                                                             \
+    std::size_t DecodeChunks##V(char **out, const char *text, std::size_t size) {                 \
+        return DecodeChunks<V, Dense<V>>(out, text, size);                                        \
     }
 
 #endif /* JVHTML_CODEC_VECTOR_LOOPS_H */

@@ -256,3 +256,73 @@ TEST(Paths, AppendAfterWhatTheStringHolds) {
 }
 
 } // namespace
+
+namespace {
+
+/*
+ * Text made chunk by chunk for the decoder's ways: each 64-byte chunk gets
+ * its own number of '&' (none, as many as the steps every sparse chunk
+ * takes and one either side, the most a sparse chunk has and one more, or
+ * many), mostly as sequences, some of them incomplete, and the chunk's
+ * last one may reach into the next chunk by any of its bytes, so that
+ * every way hands a sequence over to every other.
+ */
+std::string ChunkedSequences(std::mt19937 &random, std::size_t chunks) {
+    static const std::string_view kPieces[] = {"&amp;", "&#39;", "&quot;", "&#34;", "&lt;",
+                                               "&gt;",  "&am",   "&#3",    "&",     "&quot"};
+    static const unsigned kCounts[] = {0, 1, 2, 3, 4, 5, 6, 7, 12};
+    std::string text;
+    std::string_view carried;
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+        std::string part(64, 'w');
+        part.replace(0, carried.size(), carried);
+        const unsigned count = kCounts[random() % std::size(kCounts)];
+        /* Ten bytes apart, so that up to six fit whole; more may overlap. */
+        for (unsigned i = 0; i < count; ++i) {
+            const std::string_view piece = kPieces[random() % std::size(kPieces)];
+            const std::size_t at = count <= 6 ? 6 + 9 * i + random() % 3 : 6 + random() % 58;
+            part.replace(at, piece.size(), piece.substr(0, 64 - at));
+        }
+        part.resize(64);
+        carried = {};
+        if (random() % 2 == 0) {
+            /* The last sequence ends 0 to 5 bytes into the next chunk. */
+            const std::string_view piece = kPieces[random() % 6];
+            const std::size_t inside = 1 + random() % piece.size();
+            part.replace(64 - inside, inside, piece.substr(0, inside));
+            carried = piece.substr(inside);
+        }
+        text += part;
+    }
+    return text + std::string(carried);
+}
+
+TEST(Paths, DecoderHandsSequencesAcrossEveryKindOfChunk) {
+    std::mt19937 random(64);
+    for (int i = 0; i < 3000; ++i) {
+        const std::string text = ChunkedSequences(random, 2 + random() % 12);
+        ExpectSameAsReference(text);
+        ExpectSameAsReference(text.substr(random() % 64));
+    }
+}
+
+} // namespace
+
+namespace {
+
+/*
+ * Runs of one special byte long enough that the escaper's byte-wide sums
+ * of what escaping adds would overflow if they were added up too late.
+ */
+TEST(Paths, LongRunsOfOneSpecialByte) {
+    for (const char special : {'"', '&', '\'', '<'}) {
+        for (const std::size_t length : {1632u, 1633u, 1700u, 4103u}) {
+            std::string text(length + 1, special);
+            ExpectSameAsReference(text.substr(1));
+            text[0] = 'x';
+            ExpectSameAsReference(text);
+        }
+    }
+}
+
+} // namespace
