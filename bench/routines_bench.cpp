@@ -1,7 +1,7 @@
 /*
  * The routines on 32 B, 4 KiB and 1 MiB of each kind of input, in MB/s of
  * input, beside memcpy of the same size and the byte-at-a-time reference
- * routines; the commands' procedures and the result path alone (a
+ * routines; the string commands' procedures and the result path alone (a
  * dynamic string of the result handed to Tcl as the commands hand theirs)
  * up to 64 MiB; the tokenizer on long values with the set's own cost
  * measured apart.
@@ -120,32 +120,25 @@ Tcl_Interp *Interpreter() {
  * interpreter does after every command.
  */
 void RunCommand(benchmark::State &state, std::string (*makeInput)(bench::Kind, std::size_t),
-                Tcl_ObjCmdProc *command) {
+                Tcl_CmdProc *command) {
     const std::size_t size = static_cast<std::size_t>(state.range(1));
     const std::string text = makeInput(KindOf(state), size);
+    const char *argv[] = {"command", text.c_str(), nullptr};
     Tcl_Interp *interp = Interpreter();
-    Tcl_Obj *const objv[] = {Tcl_NewStringObj("command", -1),
-                             Tcl_NewStringObj(text.data(), static_cast<int>(text.size()))};
-    for (Tcl_Obj *obj : objv) {
-        Tcl_IncrRefCount(obj);
-    }
     for (auto _ : state) {
-        command(nullptr, interp, 2, objv);
+        command(nullptr, interp, 2, argv);
         benchmark::DoNotOptimize(Tcl_GetObjResult(interp));
         Tcl_ResetResult(interp);
-    }
-    for (Tcl_Obj *obj : objv) {
-        Tcl_DecrRefCount(obj);
     }
     Finish(state, size);
 }
 
 void QuoteHtmlCmd(benchmark::State &state) {
-    RunCommand(state, bench::QuoteInput, jvhtml::QuoteHtmlObjCmd);
+    RunCommand(state, bench::QuoteInput, jvhtml::QuoteHtmlCmd);
 }
 
 void UnquoteHtmlCmd(benchmark::State &state) {
-    RunCommand(state, bench::UnquoteInput, jvhtml::UnquoteHtmlObjCmd);
+    RunCommand(state, bench::UnquoteInput, jvhtml::UnquoteHtmlCmd);
 }
 
 /*

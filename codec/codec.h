@@ -56,8 +56,8 @@ bool QuoteHtml(Tcl_DString *ds, std::string_view text, bool keepDouble, bool kee
 bool UnquoteHtml(Tcl_DString *ds, std::string_view text);
 
 /* The procedures of the commands jv_quotehtml and jv_unquotehtml. */
-int QuoteHtmlObjCmd(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
-int UnquoteHtmlObjCmd(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int QuoteHtmlCmd(ClientData clientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int UnquoteHtmlCmd(ClientData clientData, Tcl_Interp *interp, int argc, const char *argv[]);
 
 /*
  * Leaves in the interpreter's result the error for a result that a Tcl

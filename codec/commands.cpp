@@ -26,21 +26,18 @@ void SetResultTooLongError(Tcl_Interp *interp, const char *command) {
  * Results: the escaped html; an option word containing "single" keeps
  * single quotes, one containing "double" keeps double quotes, and any other
  * word is ignored. Fails only on a wrong word count or a result too long
- * for a Tcl string. An object command, so that the html's length comes
- * with its bytes instead of being counted again.
+ * for a Tcl string.
  */
-int QuoteHtmlObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-    if (objc < 2 || objc > 4) {
-        Tcl_AppendResult(interp, "wrong # args:  should be \"", Tcl_GetString(objv[0]),
+int QuoteHtmlCmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
+    if (argc < 2 || argc > 4) {
+        Tcl_AppendResult(interp, "wrong # args:  should be \"", argv[0],
                          " html ?single? ?double?\"", static_cast<char *>(nullptr));
         return TCL_ERROR;
     }
     bool keepDouble = false;
     bool keepSingle = false;
-    for (int i = 2; i < objc; ++i) {
-        int length;
-        const char *bytes = Tcl_GetStringFromObj(objv[i], &length);
-        const std::string_view word(bytes, static_cast<std::size_t>(length));
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view word(argv[i]);
         if (word.find("single") != std::string_view::npos) {
             keepSingle = true;
         }
@@ -48,12 +45,9 @@ int QuoteHtmlObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const obj
             keepDouble = true;
         }
     }
-    int length;
-    const char *html = Tcl_GetStringFromObj(objv[1], &length);
     ScopedDString ds;
-    if (!QuoteHtml(ds.get(), std::string_view(html, static_cast<std::size_t>(length)), keepDouble,
-                   keepSingle)) {
-        SetResultTooLongError(interp, Tcl_GetString(objv[0]));
+    if (!QuoteHtml(ds.get(), argv[1], keepDouble, keepSingle)) {
+        SetResultTooLongError(interp, argv[0]);
         return TCL_ERROR;
     }
     ds.SetResult(interp);
@@ -66,17 +60,15 @@ int QuoteHtmlObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const obj
  * Results: string with the module's six entity sequences decoded. Fails
  * only on a wrong word count.
  */
-int UnquoteHtmlObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-    if (objc != 2) {
-        Tcl_AppendResult(interp, "wrong # args:  should be \"", Tcl_GetString(objv[0]), " string\"",
+int UnquoteHtmlCmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
+    if (argc != 2) {
+        Tcl_AppendResult(interp, "wrong # args:  should be \"", argv[0], " string\"",
                          static_cast<char *>(nullptr));
         return TCL_ERROR;
     }
-    int length;
-    const char *text = Tcl_GetStringFromObj(objv[1], &length);
     ScopedDString ds;
-    if (!UnquoteHtml(ds.get(), std::string_view(text, static_cast<std::size_t>(length)))) {
-        SetResultTooLongError(interp, Tcl_GetString(objv[0]));
+    if (!UnquoteHtml(ds.get(), argv[1])) {
+        SetResultTooLongError(interp, argv[0]);
         return TCL_ERROR;
     }
     ds.SetResult(interp);

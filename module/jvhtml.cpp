@@ -23,8 +23,8 @@ namespace {
 int AddCommands(Tcl_Interp *interp, void *) {
     Tcl_CreateObjCommand(interp, "jv_attributes2set", jvhtml::Attributes2SetObjCmd, nullptr,
                          nullptr);
-    Tcl_CreateObjCommand(interp, "jv_unquotehtml", jvhtml::UnquoteHtmlObjCmd, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "jv_quotehtml", jvhtml::QuoteHtmlObjCmd, nullptr, nullptr);
+    Tcl_CreateCommand(interp, "jv_unquotehtml", jvhtml::UnquoteHtmlCmd, nullptr, nullptr);
+    Tcl_CreateCommand(interp, "jv_quotehtml", jvhtml::QuoteHtmlCmd, nullptr, nullptr);
     return TCL_OK;
 }
 
