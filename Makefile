@@ -157,6 +157,8 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	tools/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) quote unquote attributes
 
+# The routines, the commands in jvhost, and the commands in each real server
+# beside its own; writes bench/results.md and bench/results.svg.
 bench: servers
 	@tools/ensure-packages $(BENCH_PACKAGES)
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DJVHTML_BENCHMARKS=ON \
