@@ -19,6 +19,7 @@
 #                   script's result must be the module's or "-" when it
 #                   differs on purpose (a server's own command); the
 #                   default is the Tcl idioms below
+#   -moreIdioms LIST  more of them, compared after those of -idioms [none]
 #   -host NAME      the interpreter, named in every row [jvhost]
 #   -maxBytes N     the largest input of the module's commands [64 MiB]
 #   -idiomBytes N   the largest input of the idioms [1 MiB]
@@ -38,7 +39,7 @@
 array set options {
     -runs 7 -minCalls 5 -minMs 20 -maxSpread 0.25 -retries 3 -host jvhost
     -maxBytes 67108864 -idiomBytes 1048576 -only *
-    -sizes {32 256 4096 65536 1048576 4194304 16777216 67108864}
+    -sizes {32 256 4096 65536 1048576 4194304 16777216 67108864} -moreIdioms {}
 }
 set options(-idioms) {
     jv_quotehtml {string map} {string map {& &amp; < &lt; > &gt; \" &quot; ' &#39;} $arg} =
@@ -46,6 +47,7 @@ set options(-idioms) {
     jv_attributes2set {regexp parser} {tclAttributeSet $arg} =
 }
 array set options $argv
+lappend options(-idioms) {*}$options(-moreIdioms)
 
 # What is timed on the module's side, on the variable arg.
 array set moduleScript {

@@ -20,16 +20,14 @@ set handle [harness::start [file normalize $prefix] $setup]
 set failed [catch {
     set port [dict get $setup ports s1]
     lassign [harness::get $port /jvbench/commands] name patchlevel own
+    # The server's own commands, compared after commands.tcl's Tcl idioms.
     set idioms {}
     foreach {command theirs} {jv_quotehtml ns_quotehtml jv_unquotehtml ns_unquotehtml} {
         if {$theirs in $own} {
             lappend idioms $command $theirs "$theirs \$arg" -
         }
     }
-    lappend idioms \
-        jv_quotehtml {string map} {string map {& &amp; < &lt; > &gt; \" &quot; ' &#39;} $arg} = \
-        jv_unquotehtml {string map} {string map {&amp; & &#39; ' &quot; \" &#34; \" &lt; < &gt; >} $arg} =
-    dict set options -idioms $idioms
+    dict set options -moreIdioms $idioms
     dict set options -host "$name $patchlevel"
     set query [::http::formatQuery script [file join $here commands.tcl] argv $options]
     puts -nonewline [harness::get $port /jvbench/run?$query -timeout 3600]
