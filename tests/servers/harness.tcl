@@ -112,7 +112,11 @@ proc harness::configure {prefix work args} {
 }
 
 # Starts nsd in the foreground with a configuration from configure and
-# waits until every virtual server answers. Returns a handle for stop.
+# waits until every virtual server's driver has logged that it listens and
+# its port takes a connection: a connection alone was once made while the
+# server had logged nothing past its start, and the request after it was
+# refused.
+# Returns a handle for stop.
 proc harness::start {prefix setup {timeout 30}} {
     set command [list [file join $prefix bin nsd] -f -t [dict get $setup config]]
     # A module built with the sanitizers needs their runtime loaded before
@@ -128,7 +132,8 @@ proc harness::start {prefix setup {timeout 30}} {
     set handle [dict create channel $channel pid [pid $channel] setup $setup]
     set deadline [expr {[clock milliseconds] + $timeout * 1000}]
     foreach {name port} [dict get $setup ports] {
-        while {[catch {close [socket 127.0.0.1 $port]}]} {
+        set listening "listening on \\\[?127\\.0\\.0\\.1\\\]?:$port\\M"
+        while {![regexp $listening [logText $setup]] || [catch {close [socket 127.0.0.1 $port]}]} {
             if {[clock milliseconds] > $deadline || ![running $handle]} {
                 catch {exec kill -KILL {*}[pid $channel]}
                 error "$prefix/bin/nsd did not start listening on $port:\n[logText $setup]"
