@@ -68,6 +68,15 @@ constexpr const EscapeTable &EscapeTableFor(bool keepDouble, bool keepSingle) {
 inline constexpr std::size_t kEscapeSlack = sizeof Escape::text;
 
 /*
+ * The vector writer goes on with a 64-byte block only while this much room
+ * is left: the block's longest result and the 64 bytes it may store past
+ * it. Given kWriteRoom beyond the whole result, it never stops short.
+ */
+inline constexpr std::size_t kBlockRoom = 64 * kLongestEntity + 64;
+inline constexpr std::size_t kWriteRoom = kLongestEntity * 2 * 64 + kEscapeSlack;
+static_assert(kWriteRoom >= kBlockRoom);
+
+/*
  * Sets the length of ds to length, which is at most kMaxStringLength,
  * making room for kResultMargin bytes more where the result is long
  * enough to be a block of the C library's allocator, and asking the
@@ -103,11 +112,11 @@ bool QuoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text, bool ke
 bool UnquoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text);
 
 /*
- * Each path's loops: the length of text once escaped, and the escaped text
- * written to out, which has room for it (plus kEscapeSlack on the vector
- * paths), returning the end of what was written. The vector paths also
- * copy the clean start of a text whole, returning how much of it they
- * copied, so that a text without special bytes is read only once.
+ * Each path's loops: the length of text once escaped, and (the scalar
+ * path) the escaped text written to out, which has room for it, returning
+ * the end of what was written. The vector paths also copy the clean start
+ * of a text whole, returning how much of it they copied, so that a text
+ * without special bytes is read only once.
  */
 std::size_t EscapedLengthScalar(const char *text, std::size_t size, bool keepDouble,
                                 bool keepSingle);
@@ -116,23 +125,31 @@ char *WriteEscapedScalar(char *out, const char *text, std::size_t size, bool kee
 #if JVHTML_HAVE_X86_PATHS
 /*
  * The vector paths' block loop alone: escapes blocks whole 64-byte blocks
- * of text to out. The 64 bytes after them are read, and up to 64 bytes
- * are stored past the result. Returns the end of the result.
+ * of text to out, each while kBlockRoom is left below limit. The 64 bytes
+ * after them are read, and up to 64 bytes are stored past the result.
+ * Returns the end of the result.
  */
-char *WriteEscapedBlocksSse2(char *out, const char *text, std::size_t blocks, bool keepDouble,
-                             bool keepSingle);
-char *WriteEscapedBlocksAvx2(char *out, const char *text, std::size_t blocks, bool keepDouble,
-                             bool keepSingle);
+char *WriteEscapedBlocksSse2(char *out, const char *limit, const char *text, std::size_t blocks,
+                             bool keepDouble, bool keepSingle);
+char *WriteEscapedBlocksAvx2(char *out, const char *limit, const char *text, std::size_t blocks,
+                             bool keepDouble, bool keepSingle);
 std::size_t CopyCleanSse2(char *out, const char *text, std::size_t size, bool keepDouble,
                           bool keepSingle);
 std::size_t EscapedLengthSse2(const char *text, std::size_t size, bool keepDouble, bool keepSingle);
-char *WriteEscapedSse2(char *out, const char *text, std::size_t size, bool keepDouble,
-                       bool keepSingle);
 std::size_t CopyCleanAvx2(char *out, const char *text, std::size_t size, bool keepDouble,
                           bool keepSingle);
 std::size_t EscapedLengthAvx2(const char *text, std::size_t size, bool keepDouble, bool keepSingle);
-char *WriteEscapedAvx2(char *out, const char *text, std::size_t size, bool keepDouble,
-                       bool keepSingle);
+
+/*
+ * Escapes text to *out for as long as what it may store stays below limit,
+ * advancing *out; returns how much of the text it used, all of it when
+ * limit leaves kWriteRoom beyond the result. What lies between the result
+ * and limit is undefined.
+ */
+std::size_t WriteEscapedWithinSse2(char **out, const char *limit, const char *text,
+                                   std::size_t size, bool keepDouble, bool keepSingle);
+std::size_t WriteEscapedWithinAvx2(char **out, const char *limit, const char *text,
+                                   std::size_t size, bool keepDouble, bool keepSingle);
 
 /*
  * The decoder's vector loop: decodes whole chunks of text into *out, which

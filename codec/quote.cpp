@@ -49,9 +49,9 @@ char *WriteEscapedScalar(char *out, const char *text, std::size_t size, bool kee
 namespace {
 
 using EscapedLengthProc = std::size_t(const char *, std::size_t, bool, bool);
-using WriteEscapedProc = char *(char *, const char *, std::size_t, bool, bool);
 using CopyCleanProc = std::size_t(char *, const char *, std::size_t, bool, bool);
-using WriteBlocksProc = char *(char *, const char *, std::size_t, bool, bool);
+using WriteWithinProc = std::size_t(char **, const char *, const char *, std::size_t, bool, bool);
+using WriteBlocksProc = char *(char *, const char *, const char *, std::size_t, bool, bool);
 
 /* Sets the length of ds, which must stay within kMaxStringLength. */
 void SetLength(Tcl_DString *ds, std::size_t length) {
@@ -95,13 +95,16 @@ void QuoteShort(WriteBlocksProc *writeBlocks, Tcl_DString *ds, std::string_view 
     /* The blocks, and the 64 bytes after them that the block loop reads. */
     char padded[kShortText + kBlock];
     char escaped[kLongestEntity * kShortText + 2 * kBlock];
+    /* The second block starts at most one block's longest result in. */
+    static_assert(sizeof escaped >= kLongestEntity * kBlock + kBlockRoom);
     const std::size_t blocks = (text.size() + kBlock - 1) / kBlock;
     if (blocks == 0) {
         return;
     }
     std::memcpy(padded, text.data(), text.size());
     std::memset(padded + text.size(), 0, (blocks + 1) * kBlock - text.size());
-    const char *const end = writeBlocks(escaped, padded, blocks, keepDouble, keepSingle);
+    const char *const end = writeBlocks(escaped, escaped + sizeof escaped, padded, blocks,
+                                        keepDouble, keepSingle);
     const std::size_t length = static_cast<std::size_t>(end - escaped) -
                                (blocks * kBlock - text.size());
     Tcl_DStringAppend(ds, escaped, static_cast<int>(length));
@@ -115,14 +118,46 @@ void QuoteShort(WriteBlocksProc *writeBlocks, Tcl_DString *ds, std::string_view 
 inline constexpr std::size_t kCleanProbe = 4096;
 
 /*
+ * How much of the rest of a text is measured to foresee the length of its
+ * result. Measuring all of it would read the text once more than writing
+ * does, a tenth of the time on text with a few special bytes.
+ */
+inline constexpr std::size_t kSample = 4096;
+
+/* The length of the text from offset on, once escaped. */
+std::size_t EscapedRest(EscapedLengthProc *escapedLength, std::string_view text, std::size_t offset,
+                        bool keepDouble, bool keepSingle) {
+    return escapedLength(text.data() + offset, text.size() - offset, keepDouble, keepSingle);
+}
+
+/*
+ * The length of text once escaped, exact when it is no longer than the
+ * sample, else foreseen from the sample with room for a sixth more special
+ * bytes than it has and for one byte in 64 more added.
+ */
+std::size_t ForeseeEscapedLength(EscapedLengthProc *escapedLength, std::string_view text,
+                                 bool keepDouble, bool keepSingle) {
+    const std::size_t sample = std::min(text.size(), kSample);
+    const std::size_t added = escapedLength(text.data(), sample, keepDouble, keepSingle) - sample;
+    if (sample == text.size()) {
+        return sample + added;
+    }
+    const std::size_t perSample = added + added / 6 + sample / 64;
+    return text.size() + (text.size() / sample + 1) * perSample;
+}
+
+/*
  * Copies the clean start of the text while reading it, so that a text with
  * nothing to escape is read once and copied in the same pass: its first
  * kCleanProbe bytes, then, if they are clean, the rest. From the first
- * special byte on, the rest is measured, the destination grown to the
- * exact size (plus the stores' slack) and the rest written.
+ * special byte on, the destination is grown to the result foreseen and
+ * the rest written into it. Where the text grows more than foreseen, the
+ * writer stops short of the destination's end; what is left is then
+ * measured, the destination grown to the exact size, and the writing
+ * finished. Near the longest string, everything is measured first.
  */
 bool QuoteVector(CopyCleanProc *copyClean, EscapedLengthProc *escapedLength,
-                 WriteEscapedProc *writeEscaped, WriteBlocksProc *writeBlocks, Tcl_DString *ds,
+                 WriteWithinProc *writeWithin, WriteBlocksProc *writeBlocks, Tcl_DString *ds,
                  std::string_view text, bool keepDouble, bool keepSingle) {
     const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
     const std::size_t room = kMaxStringLength - oldLength;
@@ -135,34 +170,49 @@ bool QuoteVector(CopyCleanProc *copyClean, EscapedLengthProc *escapedLength,
     }
     const std::size_t probe = std::min(text.size(), kCleanProbe);
     SetLength(ds, oldLength + probe + kEscapeSlack);
-    std::size_t clean = copyClean(Tcl_DStringValue(ds) + oldLength, text.data(), probe, keepDouble,
-                                  keepSingle);
-    if (clean == probe && probe < text.size()) {
+    std::size_t done = copyClean(Tcl_DStringValue(ds) + oldLength, text.data(), probe, keepDouble,
+                                 keepSingle);
+    if (done == probe && probe < text.size()) {
         GrowForResult(ds, oldLength + text.size() + kEscapeSlack);
-        clean += copyClean(Tcl_DStringValue(ds) + oldLength + probe, text.data() + probe,
-                           text.size() - probe, keepDouble, keepSingle);
+        done += copyClean(Tcl_DStringValue(ds) + oldLength + probe, text.data() + probe,
+                          text.size() - probe, keepDouble, keepSingle);
     }
-    if (clean == text.size()) {
+    if (done == text.size()) {
         SetLength(ds, oldLength + text.size());
         return true;
     }
-    const std::string_view rest(text.data() + clean, text.size() - clean);
-    const std::size_t resultLength = clean + escapedLength(rest.data(), rest.size(), keepDouble,
-                                                           keepSingle);
-    if (resultLength > room) {
-        SetLength(ds, oldLength);
-        return false;
+    std::size_t written = done;
+    std::size_t reserved = written + ForeseeEscapedLength(
+                                         escapedLength,
+                                         std::string_view(text.data() + done, text.size() - done),
+                                         keepDouble, keepSingle);
+    for (;;) {
+        if (reserved + kWriteRoom > room) {
+            reserved = written + EscapedRest(escapedLength, text, done, keepDouble, keepSingle);
+            if (reserved > room) {
+                SetLength(ds, oldLength);
+                return false;
+            }
+            if (reserved + kWriteRoom > room) {
+                /* No room for the vector stores' overhang this close to the limit. */
+                SetLength(ds, oldLength + reserved);
+                WriteEscapedScalar(Tcl_DStringValue(ds) + oldLength + written, text.data() + done,
+                                   text.size() - done, keepDouble, keepSingle);
+                return true;
+            }
+        }
+        GrowForResult(ds, oldLength + reserved + kWriteRoom);
+        char *const start = Tcl_DStringValue(ds) + oldLength;
+        char *out = start + written;
+        done += writeWithin(&out, start + reserved + kWriteRoom, text.data() + done,
+                            text.size() - done, keepDouble, keepSingle);
+        written = static_cast<std::size_t>(out - start);
+        if (done == text.size()) {
+            break;
+        }
+        reserved = written + EscapedRest(escapedLength, text, done, keepDouble, keepSingle);
     }
-    if (resultLength + kEscapeSlack > room) {
-        /* No room for the stores' overhang this close to the limit. */
-        SetLength(ds, oldLength + resultLength);
-        writeEscaped = WriteEscapedScalar;
-    } else {
-        GrowForResult(ds, oldLength + resultLength + kEscapeSlack);
-    }
-    writeEscaped(Tcl_DStringValue(ds) + oldLength + clean, rest.data(), rest.size(), keepDouble,
-                 keepSingle);
-    SetLength(ds, oldLength + resultLength);
+    SetLength(ds, oldLength + written);
     return true;
 }
 #endif
@@ -174,10 +224,10 @@ bool QuoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text, bool ke
     switch (path) {
 #if JVHTML_HAVE_X86_PATHS
     case CodecPath::kSse2:
-        return QuoteVector(CopyCleanSse2, EscapedLengthSse2, WriteEscapedSse2,
+        return QuoteVector(CopyCleanSse2, EscapedLengthSse2, WriteEscapedWithinSse2,
                            WriteEscapedBlocksSse2, ds, text, keepDouble, keepSingle);
     case CodecPath::kAvx2:
-        return QuoteVector(CopyCleanAvx2, EscapedLengthAvx2, WriteEscapedAvx2,
+        return QuoteVector(CopyCleanAvx2, EscapedLengthAvx2, WriteEscapedWithinAvx2,
                            WriteEscapedBlocksAvx2, ds, text, keepDouble, keepSingle);
 #endif
     default: return QuoteScalar(ds, text, keepDouble, keepSingle);

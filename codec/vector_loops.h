@@ -288,18 +288,26 @@ char *WriteEveryByte(char *out, const char *text, std::size_t size, const ByteWr
     return out;
 }
 
+/* Where a writer stopped: the end of its result, and the text it used. */
+struct Written {
+    char *out;
+    const char *text;
+};
+
 /*
- * Works through 64-byte blocks with one bit per byte, from p up to last.
- * A clean block is copied whole. In a block with few special bytes each
- * costs the same few stores whatever the text around it: one 64-byte copy
- * for the run before it (what lands beyond the run is overwritten next)
- * and one fixed-width store of its escape. A block with many is written
- * byte by byte without branches (WriteEveryByte), which costs the same
- * however they fall. The 64 bytes after last are read, and up to 64 bytes
- * are stored past the result. Returns the end of the result.
+ * Works through 64-byte blocks with one bit per byte, from p up to last,
+ * while the next block's longest result and the stores past it fit below
+ * limit (kBlockRoom). A clean block is copied whole. In a block with few
+ * special bytes each costs the same few stores whatever the text around
+ * it: one 64-byte copy for the run before it (what lands beyond the run is
+ * overwritten next) and one fixed-width store of its escape. A block with
+ * many is written byte by byte without branches (WriteEveryByte), which
+ * costs the same however they fall. The 64 bytes after last are read, and up to 64 bytes
+ * are stored past the result.
  */
 template <class V>
-char *EscapeBlocks(char *out, const char *p, const char *last, bool keepDouble, bool keepSingle) {
+Written EscapeBlocks(char *out, const char *p, const char *last, const char *limit, bool keepDouble,
+                     bool keepSingle) {
     constexpr std::ptrdiff_t kWidth = V::kWidth;
     constexpr std::ptrdiff_t kBlock = 64;
     /* Past this many special bytes the byte loop is the cheaper one. */
@@ -314,7 +322,7 @@ char *EscapeBlocks(char *out, const char *p, const char *last, bool keepDouble, 
         }
     };
 
-    for (; p < last; p += kBlock) {
+    for (; p < last && limit - out >= static_cast<std::ptrdiff_t>(kBlockRoom); p += kBlock) {
         std::uint64_t mask = 0;
         for (std::ptrdiff_t i = 0; i < kBlock; i += kWidth) {
             mask |= static_cast<std::uint64_t>(V::Mask(special.Find(V::Load(p + i)))) << i;
@@ -340,23 +348,30 @@ char *EscapeBlocks(char *out, const char *p, const char *last, bool keepDouble, 
             out += p + kBlock - run;
         }
     }
-    return out;
+    return {out, p};
 }
 
 /*
- * The blocks while two remain, so that no load passes the end of the text
- * and no store the end of the result, then the last bytes byte by byte,
- * into the destination's slack. Returns the end of the result.
+ * The blocks while two remain, so that no load passes the end of the text,
+ * then the last bytes byte by byte, for as long as what may be stored fits
+ * below limit: all of the text where limit leaves kWriteRoom beyond the
+ * result.
  */
 template <class V>
-char *WriteEscaped(char *out, const char *text, std::size_t size, bool keepDouble,
-                   bool keepSingle) {
+Written WriteEscapedWithin(char *out, const char *limit, const char *text, std::size_t size,
+                           bool keepDouble, bool keepSingle) {
     constexpr std::size_t kBlock = 64;
     const std::size_t blocks = size >= 2 * kBlock ? size / kBlock - 1 : 0;
     const char *const last = text + blocks * kBlock;
-    out = EscapeBlocks<V>(out, text, last, keepDouble, keepSingle);
-    return WriteEveryByte(out, last, size - blocks * kBlock,
-                          kByteWrites[(keepDouble ? 2 : 0) + (keepSingle ? 1 : 0)]);
+    const Written written = EscapeBlocks<V>(out, text, last, limit, keepDouble, keepSingle);
+    const std::size_t tail = size - blocks * kBlock;
+    if (written.text != last ||
+        limit - written.out < static_cast<std::ptrdiff_t>(kLongestEntity * tail + kEscapeSlack)) {
+        return written;
+    }
+    return {WriteEveryByte(written.out, last, tail,
+                           kByteWrites[(keepDouble ? 2 : 0) + (keepSingle ? 1 : 0)]),
+            text + size};
 }
 
 /*
@@ -750,13 +765,16 @@ template <class V>
                                  bool keepSingle) {                                               \
         return EscapedLength<V>(text, size, keepDouble, keepSingle);                              \
     }                                                                                             \
-    char *WriteEscaped##V(char *out, const char *text, std::size_t size, bool keepDouble,         \
-                          bool keepSingle) {                                                      \
-        return WriteEscaped<V>(out, text, size, keepDouble, keepSingle);                          \
+    std::size_t WriteEscapedWithin##V(char **out, const char *limit, const char *text,            \
+                                      std::size_t size, bool keepDouble, bool keepSingle) {       \
+        const Written written = WriteEscapedWithin<V>(*out, limit, text, size, keepDouble,        \
+                                                      keepSingle);                                \
+        *out = written.out;                                                                       \
+        return static_cast<std::size_t>(written.text - text);                                     \
     }                                                                                             \
-    char *WriteEscapedBlocks##V(char *out, const char *text, std::size_t blocks, bool keepDouble, \
-                                bool keepSingle) {                                                \
-        return EscapeBlocks<V>(out, text, text + 64 * blocks, keepDouble, keepSingle);            \
+    char *WriteEscapedBlocks##V(char *out, const char *limit, const char *text,                   \
+                                std::size_t blocks, bool keepDouble, bool keepSingle) {           \
+        return EscapeBlocks<V>(out, text, text + 64 * blocks, limit, keepDouble, keepSingle).out; \
     }                                                                                             \
     std::size_t DecodeChunks##V(char **out, const char *text, std::size_t size) {                 \
         return DecodeChunks<V, Dense<V>>(out, text, size);                                        \

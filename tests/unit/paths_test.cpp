@@ -224,6 +224,19 @@ TEST(Paths, RandomTextFromSparseToDense) {
 
 namespace {
 
+/* Every path escapes text after kept, which the string holds. */
+void ExpectQuotedAfter(const std::string &kept, const std::string &text, bool keepDouble,
+                       bool keepSingle) {
+    for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
+        Tcl_DString ds;
+        Tcl_DStringInit(&ds);
+        Tcl_DStringAppend(&ds, kept.data(), static_cast<int>(kept.size()));
+        ASSERT_TRUE(jvhtml::QuoteHtmlOn(path, &ds, text, keepDouble, keepSingle));
+        EXPECT_EQ(jvtest::TakeText(&ds), kept + ReferenceQuote(text, keepDouble, keepSingle))
+            << Name(path) << " after " << kept.size() << " bytes, text of " << text.size();
+    }
+}
+
 /*
  * Every path appends after what the string holds, for texts on both sides
  * of the escaper's short-text size and prefixes on both sides of the
@@ -237,13 +250,9 @@ TEST(Paths, AppendAfterWhatTheStringHolds) {
                 text[i] = "&<>\"'"[i % 5];
             }
             const std::string kept(prefix, 'k');
+            ExpectQuotedAfter(kept, text, false, true);
             for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
                 Tcl_DString ds;
-                Tcl_DStringInit(&ds);
-                Tcl_DStringAppend(&ds, kept.data(), static_cast<int>(kept.size()));
-                ASSERT_TRUE(jvhtml::QuoteHtmlOn(path, &ds, text, false, true));
-                EXPECT_EQ(jvtest::TakeText(&ds), kept + ReferenceQuote(text, false, true))
-                    << Name(path) << " prefix " << prefix << " length " << length;
                 Tcl_DStringInit(&ds);
                 Tcl_DStringAppend(&ds, kept.data(), static_cast<int>(kept.size()));
                 const std::string escaped = ReferenceQuote(text, false, false);
@@ -314,6 +323,32 @@ namespace {
  * Runs of one special byte long enough that the escaper's byte-wide sums
  * of what escaping adds would overflow if they were added up too late.
  */
+/*
+ * The escaper sizes its destination from the start of a text. Here the
+ * first 4 KiB after the first special byte have one special byte in a
+ * hundred and the rest is all special bytes, far more than that start
+ * foretells, so the writer must stop short and finish in a grown
+ * destination: at every stop within a block and within the last bytes,
+ * after a clean start long and short, and after what the string holds.
+ */
+TEST(Paths, TextDenserThanItsStartForetells) {
+    for (const std::size_t cleanStart : {1u, 5000u}) {
+        for (const std::size_t dense : {64u, 127u, 128u, 129u, 1000u, 20000u, 20063u}) {
+            std::string text(cleanStart, 'c');
+            for (std::size_t i = 0; i < 4096; ++i) {
+                text += i % 100 == 0 ? "&<>\"'"[i / 100 % 5] : 'w';
+            }
+            for (std::size_t i = 0; i < dense; ++i) {
+                text += "&<>\"'"[i % 5];
+            }
+            ExpectSameAsReference(text);
+            for (const std::size_t prefix : {5u, 300u}) {
+                ExpectQuotedAfter(std::string(prefix, 'k'), text, true, false);
+            }
+        }
+    }
+}
+
 TEST(Paths, LongRunsOfOneSpecialByte) {
     for (const char special : {'"', '&', '\'', '<'}) {
         for (const std::size_t length : {1632u, 1633u, 1700u, 4103u}) {
