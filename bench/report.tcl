@@ -109,7 +109,7 @@ puts "The command procedure called directly, with Tcl's conversion of its string
 puts "| command | input | size | procedure | routine | procedure's time over routine's | result path alone | result path's share of the procedure |"
 puts "|---|---|---:|---:|---:|---:|---:|---:|"
 foreach {command routine resultPath} {QuoteHtmlCmd QuoteHtmlLarge QuoteResultPath
-                                      UnquoteHtmlCmd UnquoteHtmlLarge {}} {
+                                      UnquoteHtmlCmd UnquoteHtmlLarge UnquoteResultPath} {
     foreach kind {1 4 2} {
         foreach size {32 4096 1048576 16777216 67108864} {
             set key [routineName $command $kind $size]

@@ -142,29 +142,43 @@ void UnquoteHtmlCmd(benchmark::State &state) {
 }
 
 /*
- * What the result path alone costs for the escaper's result on the same
+ * What the result path alone costs for a command's result on the same
  * input: a local dynamic string grown to the result and filled with it (a
  * copy), exported and handed to Tcl with ns_free, and converted. The
  * command's time less this is the routine's share.
  */
-void QuoteResultPath(benchmark::State &state) {
-    const std::size_t size = static_cast<std::size_t>(state.range(1));
-    Tcl_DString escaped;
-    Tcl_DStringInit(&escaped);
-    jvhtml::QuoteHtml(&escaped, bench::QuoteInput(KindOf(state), size), false, false);
+void RunResultPath(benchmark::State &state, const Tcl_DString &result) {
     Tcl_Interp *interp = Interpreter();
     for (auto _ : state) {
         Tcl_DString ds;
         Tcl_DStringInit(&ds);
-        Tcl_DStringSetLength(&ds, Tcl_DStringLength(&escaped));
-        std::memcpy(Tcl_DStringValue(&ds), Tcl_DStringValue(&escaped),
-                    static_cast<std::size_t>(Tcl_DStringLength(&escaped)));
+        Tcl_DStringSetLength(&ds, Tcl_DStringLength(&result));
+        std::memcpy(Tcl_DStringValue(&ds), result.string,
+                    static_cast<std::size_t>(Tcl_DStringLength(&result)));
         Tcl_SetResult(interp, Ns_DStringExport(&ds), reinterpret_cast<Tcl_FreeProc *>(ns_free));
         benchmark::DoNotOptimize(Tcl_GetObjResult(interp));
         Tcl_ResetResult(interp);
     }
+    Finish(state, static_cast<std::size_t>(state.range(1)));
+}
+
+void QuoteResultPath(benchmark::State &state) {
+    Tcl_DString escaped;
+    Tcl_DStringInit(&escaped);
+    jvhtml::QuoteHtml(&escaped,
+                      bench::QuoteInput(KindOf(state), static_cast<std::size_t>(state.range(1))),
+                      false, false);
+    RunResultPath(state, escaped);
     Tcl_DStringFree(&escaped);
-    Finish(state, size);
+}
+
+void UnquoteResultPath(benchmark::State &state) {
+    Tcl_DString decoded;
+    Tcl_DStringInit(&decoded);
+    jvhtml::UnquoteHtml(
+        &decoded, bench::UnquoteInput(KindOf(state), static_cast<std::size_t>(state.range(1))));
+    RunResultPath(state, decoded);
+    Tcl_DStringFree(&decoded);
 }
 
 /*
@@ -247,6 +261,7 @@ BENCHMARK(UnquoteHtml)->Name("UnquoteHtmlLarge")->Apply(CommandArguments);
 BENCHMARK(QuoteHtmlCmd)->Apply(CommandArguments);
 BENCHMARK(UnquoteHtmlCmd)->Apply(CommandArguments);
 BENCHMARK(QuoteResultPath)->Apply(CommandArguments);
+BENCHMARK(UnquoteResultPath)->Apply(CommandArguments);
 BENCHMARK(ParseLongValues)->ArgName("size")->Arg(4096)->Arg(1 << 20);
 BENCHMARK(SetPutLongValues)->ArgName("size")->Arg(4096)->Arg(1 << 20);
 
