@@ -124,12 +124,6 @@ inline constexpr std::size_t kCleanProbe = 4096;
  */
 inline constexpr std::size_t kSample = 4096;
 
-/* The length of the text from offset on, once escaped. */
-std::size_t EscapedRest(EscapedLengthProc *escapedLength, std::string_view text, std::size_t offset,
-                        bool keepDouble, bool keepSingle) {
-    return escapedLength(text.data() + offset, text.size() - offset, keepDouble, keepSingle);
-}
-
 /*
  * The length of text once escaped, exact when it is no longer than the
  * sample, else foreseen from the sample with room for a sixth more special
@@ -182,24 +176,30 @@ bool QuoteVector(CopyCleanProc *copyClean, EscapedLengthProc *escapedLength,
         return true;
     }
     std::size_t written = done;
-    std::size_t reserved = written + ForeseeEscapedLength(
-                                         escapedLength,
-                                         std::string_view(text.data() + done, text.size() - done),
-                                         keepDouble, keepSingle);
+    const std::string_view rest(text.data() + done, text.size() - done);
+    std::size_t reserved = written +
+                           ForeseeEscapedLength(escapedLength, rest, keepDouble, keepSingle);
+    /* The exact length of the result, the rest from done on measured. */
+    auto measure = [&] {
+        return written +
+               escapedLength(text.data() + done, text.size() - done, keepDouble, keepSingle);
+    };
+    bool exact = false;
     for (;;) {
+        if (!exact && reserved + kWriteRoom > room) {
+            reserved = measure();
+            exact = true;
+        }
+        if (reserved > room) {
+            SetLength(ds, oldLength);
+            return false;
+        }
         if (reserved + kWriteRoom > room) {
-            reserved = written + EscapedRest(escapedLength, text, done, keepDouble, keepSingle);
-            if (reserved > room) {
-                SetLength(ds, oldLength);
-                return false;
-            }
-            if (reserved + kWriteRoom > room) {
-                /* No room for the vector stores' overhang this close to the limit. */
-                SetLength(ds, oldLength + reserved);
-                WriteEscapedScalar(Tcl_DStringValue(ds) + oldLength + written, text.data() + done,
-                                   text.size() - done, keepDouble, keepSingle);
-                return true;
-            }
+            /* No room for the vector stores' overhang this close to the limit. */
+            SetLength(ds, oldLength + reserved);
+            WriteEscapedScalar(Tcl_DStringValue(ds) + oldLength + written, text.data() + done,
+                               text.size() - done, keepDouble, keepSingle);
+            return true;
         }
         GrowForResult(ds, oldLength + reserved + kWriteRoom);
         char *const start = Tcl_DStringValue(ds) + oldLength;
@@ -210,7 +210,8 @@ bool QuoteVector(CopyCleanProc *copyClean, EscapedLengthProc *escapedLength,
         if (done == text.size()) {
             break;
         }
-        reserved = written + EscapedRest(escapedLength, text, done, keepDouble, keepSingle);
+        reserved = measure();
+        exact = true;
     }
     SetLength(ds, oldLength + written);
     return true;
