@@ -48,16 +48,6 @@ char *WriteEscapedScalar(char *out, const char *text, std::size_t size, bool kee
 
 namespace {
 
-using EscapedLengthProc = std::size_t(const char *, std::size_t, bool, bool);
-using CopyCleanProc = std::size_t(char *, const char *, std::size_t, bool, bool);
-using WriteWithinProc = std::size_t(char **, const char *, const char *, std::size_t, bool, bool);
-using WriteBlocksProc = char *(char *, const char *, const char *, std::size_t, bool, bool);
-
-/* Sets the length of ds, which must stay within kMaxStringLength. */
-void SetLength(Tcl_DString *ds, std::size_t length) {
-    Tcl_DStringSetLength(ds, static_cast<int>(length));
-}
-
 /*
  * Measures the result first, so that the limit is checked before anything
  * is written and the destination grows exactly once.
@@ -76,6 +66,16 @@ bool QuoteScalar(Tcl_DString *ds, std::string_view text, bool keepDouble, bool k
 }
 
 #if JVHTML_HAVE_X86_PATHS
+using EscapedLengthProc = std::size_t(const char *, std::size_t, bool, bool);
+using CopyCleanProc = std::size_t(char *, const char *, std::size_t, bool, bool);
+using WriteWithinProc = std::size_t(char **, const char *, const char *, std::size_t, bool, bool);
+using WriteBlocksProc = char *(char *, const char *, const char *, std::size_t, bool, bool);
+
+/* Sets the length of ds, which must stay within kMaxStringLength. */
+void SetLength(Tcl_DString *ds, std::size_t length) {
+    Tcl_DStringSetLength(ds, static_cast<int>(length));
+}
+
 /*
  * A text shorter than this is escaped from a copy on the stack padded to
  * whole blocks, into a buffer on the stack with room for its longest
