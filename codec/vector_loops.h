@@ -231,6 +231,30 @@ constexpr int CountBits(std::uint64_t x) {
 }
 
 /*
+ * The escaper's blocks and the decoder's chunks are 64 bytes: a copy of
+ * one, a vector at a time, and the bit mask of the bytes in one that equal
+ * the byte repeated in c.
+ */
+inline constexpr std::ptrdiff_t kBlockBytes = 64;
+
+template <class V>
+[[gnu::always_inline]] inline void Copy64(char *to, const char *from) {
+    static_assert(kBlockBytes % V::kWidth == 0);
+    for (std::ptrdiff_t i = 0; i < kBlockBytes; i += V::kWidth) {
+        V::Store(to + i, V::Load(from + i));
+    }
+}
+
+template <class V>
+[[gnu::always_inline]] inline std::uint64_t Mask64(const char *p, typename V::Vec c) {
+    std::uint64_t mask = 0;
+    for (std::ptrdiff_t i = 0; i < kBlockBytes; i += V::kWidth) {
+        mask |= static_cast<std::uint64_t>(V::Mask(V::Eq(V::Load(p + i), c))) << i;
+    }
+    return mask;
+}
+
+/*
  * Each byte's escaped form as one little-endian word, the byte itself for
  * a byte written as itself, with its length: what the dense loop stores for
  * every byte, without a branch.
@@ -309,26 +333,20 @@ template <class V>
 Written EscapeBlocks(char *out, const char *p, const char *last, const char *limit, bool keepDouble,
                      bool keepSingle) {
     constexpr std::ptrdiff_t kWidth = V::kWidth;
-    constexpr std::ptrdiff_t kBlock = 64;
+    constexpr std::ptrdiff_t kBlock = kBlockBytes;
     /* Past this many special bytes the byte loop is the cheaper one. */
     constexpr int kSparse = 12;
     static_assert(kBlock % kWidth == 0);
     const SpecialBytes<V> special(keepDouble, keepSingle);
     const Escape *const table = TableFor(keepDouble, keepSingle);
     const ByteWrites &writes = kByteWrites[(keepDouble ? 2 : 0) + (keepSingle ? 1 : 0)];
-    auto copyBlock = [](char *to, const char *from) {
-        for (std::ptrdiff_t i = 0; i < kBlock; i += kWidth) {
-            V::Store(to + i, V::Load(from + i));
-        }
-    };
-
     for (; p < last && limit - out >= static_cast<std::ptrdiff_t>(kBlockRoom); p += kBlock) {
         std::uint64_t mask = 0;
         for (std::ptrdiff_t i = 0; i < kBlock; i += kWidth) {
             mask |= static_cast<std::uint64_t>(V::Mask(special.Find(V::Load(p + i)))) << i;
         }
         if (mask == 0) {
-            copyBlock(out, p);
+            Copy64<V>(out, p);
             out += kBlock;
         } else if (CountBits(mask) > kSparse) {
             out = WriteEveryByte(out, p, kBlock, writes);
@@ -336,7 +354,7 @@ Written EscapeBlocks(char *out, const char *p, const char *last, const char *lim
             const char *run = p;
             do {
                 const char *const at = p + __builtin_ctzll(mask);
-                copyBlock(out, run);
+                Copy64<V>(out, run);
                 out += at - run;
                 const Escape &escape = table[static_cast<unsigned char>(*at)];
                 std::memcpy(out, escape.text, sizeof escape.text);
@@ -344,7 +362,7 @@ Written EscapeBlocks(char *out, const char *p, const char *last, const char *lim
                 run = at + 1;
                 mask &= mask - 1;
             } while (mask != 0);
-            copyBlock(out, run);
+            Copy64<V>(out, run);
             out += p + kBlock - run;
         }
     }
@@ -634,18 +652,11 @@ static_assert(kEntityWords.length[0] >= 4, "the slot reads the fourth byte of a 
  */
 template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t)>
 std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) {
-    constexpr std::ptrdiff_t kWidth = V::kWidth;
-    constexpr std::ptrdiff_t kChunk = 64;
+    constexpr std::ptrdiff_t kChunk = kBlockBytes;
     /* Steps every sparse chunk takes; past kDense '&' Dense is the cheaper. */
     constexpr int kSteps = 2;
     constexpr int kDense = 5;
     const typename V::Vec amp = V::Splat('&');
-    auto copyChunk = [](char *to, const char *from) {
-        for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
-            V::Store(to + i, V::Load(from + i));
-        }
-    };
-
     char *out = *outPointer;
     const char *p = text;
     const char *const end = text + size;
@@ -656,18 +667,15 @@ std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) 
      */
     std::ptrdiff_t skip = 0;
     for (; end - p >= 2 * kChunk + 8; p += kChunk) {
-        std::uint64_t amps = 0;
-        for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
-            amps |= static_cast<std::uint64_t>(V::Mask(V::Eq(V::Load(p + i), amp))) << i;
-        }
+        std::uint64_t amps = Mask64<V>(p, amp);
         if (amps == 0) {
             if (skip == 0) {
                 /* Mostly nothing is skipped, and then the loads above serve. */
-                copyChunk(out, p);
+                Copy64<V>(out, p);
                 out += kChunk;
                 continue;
             }
-            copyChunk(out, p + skip);
+            Copy64<V>(out, p + skip);
             out += kChunk - skip;
             skip = 0;
             continue;
@@ -694,7 +702,7 @@ std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) 
             const unsigned row = 16 * static_cast<unsigned>((word & kEntitySlots.mask[slot]) ==
                                                             kEntitySlots.pattern[slot]) +
                                  slot;
-            copyChunk(out, run);
+            Copy64<V>(out, run);
             const std::ptrdiff_t gap = (at - run) & found;
             out[gap] = kEntitySlots.character[row];
             out += (gap + 1) & found;
@@ -706,7 +714,7 @@ std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) 
         while (amps != 0) {
             step();
         }
-        copyChunk(out, run);
+        Copy64<V>(out, run);
         const std::ptrdiff_t over = run - (p + kChunk);
         out -= over < 0 ? over : 0;
         skip = over > 0 ? over : 0;
@@ -723,26 +731,18 @@ std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) 
 template <class V>
 [[gnu::always_inline]] inline DenseChunk DecodeChunkByAmp(char *out, const char *p,
                                                           std::size_t skip) {
-    constexpr std::ptrdiff_t kWidth = V::kWidth;
-    constexpr std::ptrdiff_t kChunk = 64;
+    constexpr std::ptrdiff_t kChunk = kBlockBytes;
     const typename V::Vec amp = V::Splat('&');
-    std::uint64_t mask = 0;
-    for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
-        mask |= static_cast<std::uint64_t>(V::Mask(V::Eq(V::Load(p + i), amp))) << i;
-    }
+    std::uint64_t mask = Mask64<V>(p, amp);
     const char *run = p + skip;
     while (mask != 0) {
         const char *const at = p + __builtin_ctzll(mask);
         mask &= mask - 1;
-        for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
-            V::Store(out + i, V::Load(run + i));
-        }
+        Copy64<V>(out, run);
         out += at - run;
         run = at + DecodeAt(at, out++);
     }
-    for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
-        V::Store(out + i, V::Load(run + i));
-    }
+    Copy64<V>(out, run);
     if (run < p + kChunk) {
         return {out + (p + kChunk - run), 0};
     }
