@@ -131,10 +131,6 @@ TEST(Paths, RandomText) {
     }
 }
 
-} // namespace
-
-namespace {
-
 TEST(Paths, SequencesAtEveryOffsetAcrossChunks) {
     for (const std::string_view sequence :
          {"&amp;", "&#39;", "&quot;", "&#34;", "&lt;", "&gt;", "&quo", "&"}) {
@@ -161,10 +157,6 @@ TEST(Paths, RandomRunsOfSequences) {
         ExpectSameAsReference(text);
     }
 }
-
-} // namespace
-
-namespace {
 
 /*
  * Every byte value at every position of 200 bytes (three 64-byte blocks and
@@ -220,10 +212,6 @@ TEST(Paths, RandomTextFromSparseToDense) {
     }
 }
 
-} // namespace
-
-namespace {
-
 /* Every path escapes text after kept, which the string holds. */
 void ExpectQuotedAfter(const std::string &kept, const std::string &text, bool keepDouble,
                        bool keepSingle) {
@@ -263,10 +251,6 @@ TEST(Paths, AppendAfterWhatTheStringHolds) {
         }
     }
 }
-
-} // namespace
-
-namespace {
 
 /*
  * Text made chunk by chunk for the decoder's ways: each 64-byte chunk gets
@@ -315,14 +299,6 @@ TEST(Paths, DecoderHandsSequencesAcrossEveryKindOfChunk) {
     }
 }
 
-} // namespace
-
-namespace {
-
-/*
- * Runs of one special byte long enough that the escaper's byte-wide sums
- * of what escaping adds would overflow if they were added up too late.
- */
 /*
  * The escaper sizes its destination from the start of a text. Here the
  * first 4 KiB after the first special byte have one special byte in a
@@ -349,6 +325,10 @@ TEST(Paths, TextDenserThanItsStartForetells) {
     }
 }
 
+/*
+ * Runs of one special byte long enough that the escaper's byte-wide sums
+ * of what escaping adds would overflow if they were added up too late.
+ */
 TEST(Paths, LongRunsOfOneSpecialByte) {
     for (const char special : {'"', '&', '\'', '<'}) {
         for (const std::size_t length : {1632u, 1633u, 1700u, 4103u}) {
