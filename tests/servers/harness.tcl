@@ -13,6 +13,11 @@ namespace eval harness {
     variable sanitizerLine {==\d+==ERROR: \w+Sanitizer|: runtime error: }
     # The line both servers write when they begin to shut down.
     variable exitingLine {Notice: nsmain: .* exiting}
+    # What the test library's probe page (/jvtest/probe, or the probe in
+    # any interpreter) answers where the module is loaded, and where not.
+    variable probeWith [list {jv_attributes2set jv_quotehtml jv_unquotehtml} \
+                            {&lt;&amp;&gt;&quot;&#39;} {<"'&} {a <1> {} b}]
+    variable probeWithout [list {}]
 }
 
 # Returns a TCP port on 127.0.0.1 that nothing listens on just now.

@@ -74,8 +74,7 @@ proc checkInterpreters {port} {
     return $interpreters
 }
 
-set probe [list {jv_attributes2set jv_quotehtml jv_unquotehtml} \
-               {&lt;&amp;&gt;&quot;&#39;} {<"'&} {a <1> {} b}]
+set probe $harness::probeWith
 
 set failed [catch {switch -- $check {
     script {
@@ -108,7 +107,7 @@ set failed [catch {switch -- $check {
             }
             set contexts [harness::get [dict get $setup ports s3] /jvtest/contexts]
             foreach {context got} $contexts {
-                expect "s3 (without the module), $context interpreter" $got {{}}
+                expect "s3 (without the module), $context interpreter" $got $harness::probeWithout
             }
             puts "s3: no jv_ command in any of its interpreters"
         }
