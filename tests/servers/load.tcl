@@ -15,6 +15,7 @@ namespace eval load {
     # leave alone, and ones that decode into another; characters of two,
     # three and four bytes in UTF-8 (Tcl 8.6 reads a "\U" escape beyond
     # U+FFFF as U+FFFD, so the four-byte ones are decoded from their bytes).
+    variable smile [encoding convertfrom utf-8 \xf0\x9f\x98\x80]
     variable fragments {}
     for {set byte 1} {$byte < 128} {incr byte} {
         if {$byte != 0x1e && $byte != 0x1f} {
@@ -24,8 +25,7 @@ namespace eval load {
     lappend fragments {&amp;} {&#39;} {&quot;} {&#34;} {&lt;} {&gt;} \
         {&apos;} {&#60;} {&LT;} {&lt} {&#x27;} {&amp;lt;} {&amp;amp;} {&&lt;;} \
         \u00e9 \u00df \u20ac \u4e2d \
-        [encoding convertfrom utf-8 \xf0\x9f\x98\x80] \
-        [encoding convertfrom utf-8 \xf0\x90\x8d\x88] \
+        $smile [encoding convertfrom utf-8 \xf0\x90\x8d\x88] \
         "Fish & 'Chips' " {<b class="x">} "caf\u00e9 "
 
     # Attribute texts are these pieces joined by white space: each piece's
@@ -53,9 +53,7 @@ namespace eval load {
     }
     lappend pieces "lang=\u00e9t\u00e9 \u20ac=\u4e2d" \
         [list lang \u00e9t\u00e9 \u20ac \u4e2d] [list lang \u00e9t\u00e9 \u20ac \u4e2d]
-    set smile [encoding convertfrom utf-8 \xf0\x9f\x98\x80]
     lappend pieces "emoji='$smile&amp\;'" [list emoji "$smile&amp\;"] [list emoji $smile&]
-    unset smile
     # A quote never closed runs to the end of the text; it ends some texts.
     variable unclosed [list {last="open &amp; end} \
         {last {"open &amp; end}} {last {"open & end}}]
