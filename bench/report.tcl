@@ -87,7 +87,7 @@ foreach {routine reference} {QuoteHtml QuoteHtmlReference UnquoteHtml UnquoteHtm
             }
             set input "[lindex $kinds $kind] text"
             set mine [format "%.0f MB/s %s" $mbps($key) [percent $cv($key)]]
-            set copy [routineName Memcpy $kind $size]
+            set copy [routineName Memcpy 0 $size]
             puts [format "| `%s` | %s | %d B | %s | memcpy | %.0f MB/s %s | %s |" \
                       $routine $input $size $mine $mbps($copy) [percent $cv($copy)] \
                       [ratioCell %.2f [expr {$mbps($key) / $mbps($copy)}] $cv($key) $cv($copy)]]
@@ -108,8 +108,8 @@ puts "The command procedure called directly, with Tcl's conversion of its string
       MB/s of input, medians.\n"
 puts "| command | input | size | procedure | routine | procedure's time over routine's | result path alone | result path's share of the procedure |"
 puts "|---|---|---:|---:|---:|---:|---:|---:|"
-foreach {command routine resultPath} {QuoteHtmlCmd QuoteHtmlLarge QuoteResultPath
-                                      UnquoteHtmlCmd UnquoteHtmlLarge UnquoteResultPath} {
+foreach {command routine resultPath} {QuoteHtmlCmd QuoteHtml QuoteResultPath
+                                      UnquoteHtmlCmd UnquoteHtml UnquoteResultPath} {
     foreach kind {1 4 2} {
         foreach size {32 4096 1048576 16777216 67108864} {
             set key [routineName $command $kind $size]

@@ -18,6 +18,7 @@
 #include "codec/paths.h"
 #include "host/sets.h"
 #include "inputs.h"
+#include "module/dstring.h"
 #include "reference/reference.h"
 
 namespace {
@@ -150,12 +151,11 @@ void UnquoteHtmlCmd(benchmark::State &state) {
 void RunResultPath(benchmark::State &state, const Tcl_DString &result) {
     Tcl_Interp *interp = Interpreter();
     for (auto _ : state) {
-        Tcl_DString ds;
-        Tcl_DStringInit(&ds);
-        Tcl_DStringSetLength(&ds, Tcl_DStringLength(&result));
-        std::memcpy(Tcl_DStringValue(&ds), result.string,
+        jvhtml::ScopedDString ds;
+        Tcl_DStringSetLength(ds.get(), Tcl_DStringLength(&result));
+        std::memcpy(Tcl_DStringValue(ds.get()), result.string,
                     static_cast<std::size_t>(Tcl_DStringLength(&result)));
-        Tcl_SetResult(interp, Ns_DStringExport(&ds), reinterpret_cast<Tcl_FreeProc *>(ns_free));
+        ds.SetResult(interp);
         benchmark::DoNotOptimize(Tcl_GetObjResult(interp));
         Tcl_ResetResult(interp);
     }
@@ -230,12 +230,37 @@ void SetPutLongValues(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
+/* The kinds the command procedures are timed on, from 32 B to 64 MiB. */
+constexpr bench::Kind kCommandKinds[] = {bench::Kind::kPage, bench::Kind::kRandom5,
+                                         bench::Kind::kSpecial};
+constexpr std::int64_t kLargeSizes[] = {16 << 20, 64 << 20};
+
 void CommandArguments(benchmark::internal::Benchmark *benchmark) {
-    for (const bench::Kind kind :
-         {bench::Kind::kPage, bench::Kind::kRandom5, bench::Kind::kSpecial}) {
-        for (const std::int64_t size : {32, 4096, 1 << 20, 16 << 20, 64 << 20}) {
+    for (const bench::Kind kind : kCommandKinds) {
+        for (const std::int64_t size : kSizes) {
             benchmark->Args({static_cast<std::int64_t>(kind), size});
         }
+        for (const std::int64_t size : kLargeSizes) {
+            benchmark->Args({static_cast<std::int64_t>(kind), size});
+        }
+    }
+    benchmark->ArgNames({"kind", "size"});
+}
+
+/* The routines beside the procedures past the sizes that Arguments has. */
+void LargeArguments(benchmark::internal::Benchmark *benchmark) {
+    for (const bench::Kind kind : kCommandKinds) {
+        for (const std::int64_t size : kLargeSizes) {
+            benchmark->Args({static_cast<std::int64_t>(kind), size});
+        }
+    }
+    benchmark->ArgNames({"kind", "size"});
+}
+
+/* memcpy's time does not depend on the bytes: it is timed on clean text. */
+void MemcpyArguments(benchmark::internal::Benchmark *benchmark) {
+    for (const std::int64_t size : kSizes) {
+        benchmark->Args({static_cast<std::int64_t>(bench::Kind::kClean), size});
     }
     benchmark->ArgNames({"kind", "size"});
 }
@@ -249,15 +274,15 @@ void Arguments(benchmark::internal::Benchmark *benchmark) {
     benchmark->ArgNames({"kind", "size"});
 }
 
-BENCHMARK(Memcpy)->Apply(Arguments);
+BENCHMARK(Memcpy)->Apply(MemcpyArguments);
 BENCHMARK(QuoteHtml)->Apply(Arguments);
 BENCHMARK(QuoteHtmlScalar)->Apply(Arguments);
 BENCHMARK(QuoteHtmlReference)->Apply(Arguments);
 BENCHMARK(UnquoteHtml)->Apply(Arguments);
 BENCHMARK(UnquoteHtmlReference)->Apply(Arguments);
 BENCHMARK(ParseAttributes)->Apply(Arguments);
-BENCHMARK(QuoteHtml)->Name("QuoteHtmlLarge")->Apply(CommandArguments);
-BENCHMARK(UnquoteHtml)->Name("UnquoteHtmlLarge")->Apply(CommandArguments);
+BENCHMARK(QuoteHtml)->Apply(LargeArguments);
+BENCHMARK(UnquoteHtml)->Apply(LargeArguments);
 BENCHMARK(QuoteHtmlCmd)->Apply(CommandArguments);
 BENCHMARK(UnquoteHtmlCmd)->Apply(CommandArguments);
 BENCHMARK(QuoteResultPath)->Apply(CommandArguments);
