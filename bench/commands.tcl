@@ -7,7 +7,8 @@
 #   jvhost jvhtml.so bench/commands.tcl ?-option value ...?
 #
 # Options (defaults in brackets):
-#   -runs N         timed runs of each side of a case [7]
+#   -runs N         timed runs of each side of a case [7; 5 on texts
+#                   longer than 1 MiB]
 #   -minCalls N     calls in every timed run, at least [5]
 #   -minMs MS       milliseconds of every timed run, at least [20]
 #   -maxSpread F    a median whose spread (middle half of the runs, over
@@ -190,10 +191,10 @@ proc baseText {kind size} {
     }
 }
 
-# Text of size bytes of a kind, for the escaper; the decoder gets the same
-# text escaped and cut to the size (escaped text is already escaped). Each
-# kind is made once, 1 MiB of it: shorter texts are its start, longer ones
-# repeat it.
+# Text of size bytes of a kind, for the escaper; the decoder gets a text
+# of the same kind escaped and cut to the size (escaped text is already
+# escaped). Each kind is made once for each command, 1 MiB of it: shorter
+# texts are its start, longer ones repeat it.
 proc inputText {command kind size} {
     global baseTexts
     set key [list $command $kind]
@@ -289,18 +290,21 @@ proc callsPerRun {command script arg} {
     return [expr {max($options(-minCalls), min($calls, 10000000))}]
 }
 
-# One timed run: microseconds per call. A run shorter than the floor of
+# One timed run: microseconds per call, and the minor page faults of its
+# calls (empty where they cannot be read). A run shorter than the floor of
 # time (the probe was slow) is thrown away, and run again with more calls.
 proc timedRun {command script arg callsName} {
     global options
     upvar 1 $callsName calls
     while 1 {
+        set before [minorFaults]
         set start [clock microseconds]
         set perCall [lindex [time $script $calls] 0]
         set elapsed [expr {[clock microseconds] - $start}]
+        set after [minorFaults]
         cleanup $command
         if {$elapsed >= $options(-minMs) * 1000} {
-            return $perCall
+            return [list $perCall [expr {$before eq "" ? "" : $after - $before}]]
         }
         set calls [expr {int(ceil($calls * 1.5 * $options(-minMs) * 1000.0 / max($elapsed, 1)))}]
     }
@@ -334,10 +338,10 @@ proc measure {command scripts arg} {
     set faultCalls 0
     for {set run 0} {$run < $runs} {incr run} {
         foreach script $scripts {
-            set before [minorFaults]
-            lappend times($script) [timedRun $command $script $arg calls($script)]
-            if {$script eq [lindex $scripts 0] && $before ne ""} {
-                incr faults [expr {[minorFaults] - $before}]
+            lassign [timedRun $command $script $arg calls($script)] perCall runFaults
+            lappend times($script) $perCall
+            if {$script eq [lindex $scripts 0] && $runFaults ne ""} {
+                incr faults $runFaults
                 incr faultCalls $calls($script)
             }
         }
