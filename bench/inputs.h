@@ -60,17 +60,20 @@ inline const char *KindName(Kind kind) {
     return "?";
 }
 
+/* The bytes the escaper replaces, and what it writes for each. */
+inline constexpr char kSpecialBytes[] = "&<>\"'";
+inline constexpr const char *kSpecialEscapes[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&#39;"};
+
 /*
  * One in `per` bytes is one of & < > " ', each position drawn alone: none
  * when per is 0, all when it is 1 (the same bytes as the first inputs).
  */
 inline std::string RandomSpecials(Random &random, std::size_t size, unsigned per) {
     static const char kWordBytes[] = "etaoinshrdlucmfwypvbgkqjxz ETAOIN.,:;!?-()0123456789 ";
-    static const char kSpecial[] = "&<>\"'";
     std::string text(size, ' ');
     for (char &c : text) {
         const bool special = per == 1 || (per != 0 && random.Next() % per == 0);
-        c = special ? kSpecial[random.Next() % 5]
+        c = special ? kSpecialBytes[random.Next() % 5]
                     : kWordBytes[random.Next() % (sizeof kWordBytes - 1)];
     }
     return text;
@@ -88,13 +91,12 @@ inline std::string Utf8Text(Random &random, std::size_t size) {
                                          "\xe4\xb8\xad\xe6\x96\x87",
                                          "\xce\xb1\xce\xb2\xce\xb3",
                                          "12,50"};
-    static const char kSpecial[] = "&<>\"'";
     std::string text;
     text.reserve(size + 16);
     while (text.size() < size) {
         text += kWords[random.Next() % std::size(kWords)];
         if (random.Next() % 4 == 0) {
-            text += kSpecial[random.Next() % 5];
+            text += kSpecialBytes[random.Next() % 5];
         }
         text += ' ';
     }
@@ -155,10 +157,9 @@ inline std::string UnquoteInput(Kind kind, std::size_t size) {
         kind != Kind::kEscaped) {
         std::string text;
         for (const char c : QuoteInput(kind, size)) {
-            static const char *const kEscapes[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&#39;"};
-            const char *special = std::strchr("&<>\"'", c);
+            const char *special = std::strchr(kSpecialBytes, c);
             if (c != '\0' && special != nullptr) {
-                text += kEscapes[special - "&<>\"'"];
+                text += kSpecialEscapes[special - kSpecialBytes];
             } else {
                 text += c;
             }
