@@ -116,7 +116,7 @@ proc utf8Text {size} {
             append piece [lindex $specials [random 5]]
         }
         lappend pieces $piece
-        incr length [expr {[string length [encoding convertto utf-8 $piece]] + 1}]
+        incr length [expr {[utf8Bytes $piece] + 1}]
     }
     return [cutBytes [join $pieces " "] $size]
 }

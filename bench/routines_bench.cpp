@@ -94,15 +94,23 @@ void UnquoteHtmlReference(benchmark::State &state) {
     });
 }
 
-void ParseAttributes(benchmark::State &state) {
-    const std::size_t size = static_cast<std::size_t>(state.range(1));
-    std::string text = bench::AttributeInput(KindOf(state), size);
+/*
+ * Times the tokenizer, with -unquote, on text into a fresh set; it ends
+ * the fields in place while it stores them, so it takes the text to write.
+ */
+void RunParse(benchmark::State &state, std::string text) {
     for (auto _ : state) {
         Ns_Set *set = Ns_SetCreate(nullptr);
         jvhtml::ParseAttributes(text.data(), text.data() + text.size(), set, false, true);
         benchmark::DoNotOptimize(set->fields.size());
         delete set;
     }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void ParseAttributes(benchmark::State &state) {
+    const std::size_t size = static_cast<std::size_t>(state.range(1));
+    RunParse(state, bench::AttributeInput(KindOf(state), size));
     Finish(state, size);
 }
 
@@ -202,15 +210,7 @@ std::string LongValueTag(std::size_t size) {
 }
 
 void ParseLongValues(benchmark::State &state) {
-    const std::size_t size = static_cast<std::size_t>(state.range(0));
-    std::string text = LongValueTag(size);
-    for (auto _ : state) {
-        Ns_Set *set = Ns_SetCreate(nullptr);
-        jvhtml::ParseAttributes(text.data(), text.data() + text.size(), set, false, true);
-        benchmark::DoNotOptimize(set->fields.size());
-        delete set;
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    RunParse(state, LongValueTag(static_cast<std::size_t>(state.range(0))));
 }
 
 void SetPutLongValues(benchmark::State &state) {
