@@ -382,6 +382,24 @@ proc checkSame {command input label idiom arg} {
     }
 }
 
+# measure, run again while a median's spread is too wide, up to the
+# retries. Returns what measure returns, then "ok", or "refused" where the
+# spread stayed too wide.
+proc measureSteadily {command scripts arg input} {
+    global options
+    for {set try 0} {$try <= $options(-retries)} {incr try} {
+        set measured [measure $command $scripts $arg]
+        set spreads [lmap {median spread} [lrange $measured 0 end-1] {set spread}]
+        if {[tcl::mathfunc::max 0 {*}$spreads] <= $options(-maxSpread)} {
+            return [linsert $measured end ok]
+        }
+        puts stderr [format "%s on %s, %d B: spread %s, run again" $command $input \
+                         [utf8Bytes $arg] [join [lmap spread $spreads {
+                             format %.0f%% [expr {100 * $spread}]}] " / "]]
+    }
+    return [linsert $measured end refused]
+}
+
 # Times the module's command beside each idiom for it, after checking
 # that both give the same result where they must; a case whose spread
 # stays too wide after the retries is reported as refused, without a ratio.
@@ -395,17 +413,8 @@ proc compare {command input arg} {
         if {$check eq "="} {
             checkSame $command $input $label $idiom $arg
         }
-        for {set try 0} {$try <= $options(-retries)} {incr try} {
-            lassign [measure $command [list $moduleScript($command) $idiom] $arg] \
-                moduleUs moduleSpread otherUs otherSpread faults
-            if {max($moduleSpread, $otherSpread) <= $options(-maxSpread)} {
-                break
-            }
-            puts stderr [format "%s on %s, %d B: spread %.0f%% / %.0f%%, run again" \
-                             $command $input $bytes [expr {100 * $moduleSpread}] \
-                             [expr {100 * $otherSpread}]]
-        }
-        set status [expr {max($moduleSpread, $otherSpread) <= $options(-maxSpread) ? "ok" : "refused"}]
+        lassign [measureSteadily $command [list $moduleScript($command) $idiom] $arg $input] \
+            moduleUs moduleSpread otherUs otherSpread faults status
         row $command $input $bytes $label $moduleUs $moduleSpread $otherUs $otherSpread $status \
             $faults
     }
@@ -413,15 +422,10 @@ proc compare {command input arg} {
 
 # Times the module's command alone, on inputs too long for the idioms.
 proc alone {command input arg} {
-    global options moduleScript
-    set bytes [utf8Bytes $arg]
-    for {set try 0} {$try <= $options(-retries)} {incr try} {
-        lassign [measure $command [list $moduleScript($command)] $arg] moduleUs moduleSpread faults
-        if {$moduleSpread <= $options(-maxSpread)} {
-            break
-        }
-    }
-    row $command $input $bytes - $moduleUs $moduleSpread - - alone $faults
+    global moduleScript
+    lassign [measureSteadily $command [list $moduleScript($command)] $arg $input] \
+        moduleUs moduleSpread faults
+    row $command $input [utf8Bytes $arg] - $moduleUs $moduleSpread - - alone $faults
 }
 
 # --- The cases ------------------------------------------------------------
