@@ -74,6 +74,14 @@ proc checkInterpreters {port} {
     return $interpreters
 }
 
+# Prints the load's or the soak's summary line and keeps it in work/summary.
+proc writeSummary {work line} {
+    puts $line
+    set channel [open [file join $work summary] w]
+    puts $channel $line
+    close $channel
+}
+
 set probe $harness::probeWith
 
 set failed [catch {switch -- $check {
@@ -163,11 +171,7 @@ set failed [catch {switch -- $check {
             load::check $figures
             expect "a request after the load" [harness::get $port /jvtest/probe] $probe
             checkInterpreters $port
-            set line "[harness::get $port /jvtest/version]: [load::summary $figures]"
-            puts $line
-            set channel [open [file join $work summary] w]
-            puts $channel $line
-            close $channel
+            writeSummary $work "[harness::get $port /jvtest/version]: [load::summary $figures]"
         } -threads $loadThreads
     }
     soak {
@@ -205,10 +209,7 @@ set failed [catch {switch -- $check {
                 $version $minutes [tcl::mathop::+ {*}$counts] [lindex $samples 0] \
                 [lindex $samples $half] $half [lindex $samples end] $growth \
                 [expr {$half + 1}] $minutes $requests]
-            puts $line
-            set channel [open [file join $work summary] w]
-            puts $channel $line
-            close $channel
+            writeSummary $work $line
         } -threads $loadThreads -recycle 0
     }
     default {
