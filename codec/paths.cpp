@@ -50,7 +50,8 @@ inline constexpr std::size_t kHugePagesFrom = std::size_t{32} << 20;
 
 void AdviseHugePages(const char *block, std::size_t length) {
 #ifdef MADV_HUGEPAGE
-    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    /* Not sysconf, whose symbol would make the package need glibc 2.34. */
+    const std::uintptr_t page = static_cast<std::uintptr_t>(getpagesize());
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block) & ~(page - 1);
     const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + length + page - 1) &
                                ~(page - 1);
