@@ -27,7 +27,11 @@ struct Random {
 /*
  * The old three kinds first, so that their rows stay comparable; then
  * special bytes at uniformly random positions, non-Latin UTF-8 text, text
- * whose '&' mostly begin sequences, and dense markup.
+ * whose '&' mostly begin sequences, and dense markup. For the escaper the
+ * old page text already has a special byte at random positions, one in
+ * twenty, so random 5 % differs from it only by its seed there; for the
+ * decoder the two differ (sequences placed at random, or random text
+ * escaped).
  */
 enum class Kind {
     kClean,
