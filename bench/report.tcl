@@ -73,8 +73,9 @@ proc routineName {routine kind size} {
 }
 
 puts "### Routines\n"
-puts "MB/s of input, median of the repetitions with its coefficient of variation;\
-      ratios of jvhtml's MB/s over the other's (beside memcpy: the share of its speed).\n"
+puts "MB/s of input, median of the repetitions with its coefficient of variation\
+      (the repetitions of all cases run in random order, so that a slow spell of the\
+      machine falls on both sides of a ratio); ratios of jvhtml's MB/s over the other's (beside memcpy: the share of its speed).\n"
 puts "| routine | input | size | jvhtml | compared with | its figure | ratio |"
 puts "|---|---|---:|---:|---|---:|---:|"
 foreach {routine reference} {QuoteHtml QuoteHtmlReference UnquoteHtml UnquoteHtmlReference
