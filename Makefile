@@ -25,6 +25,7 @@ AOLSERVER       ?=
 NAVISERVER      ?=
 REQUIRE_SERVERS ?= 0
 SERVER_ARGS = $$(cat $(SERVERS_BUILD)/cmake-args)
+SERVER_PREFIXES = $(SERVERS_BUILD)/prefixes
 
 BUILD_PACKAGES := g++ make cmake tcl8.6-dev binutils
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
@@ -96,13 +97,13 @@ test-load: build
 # The same load for MINUTES in each real server, both at once, connection
 # threads never recycled, with the server's memory sampled every minute.
 soak: build
-	tools/soak $(BUILD) $(MINUTES)
+	tools/soak $(BUILD) $(SERVER_PREFIXES) $(MINUTES)
 
 # Starts AOLserver, sends one request and stops it, SHUTDOWN_RUNS times with
 # the module and as often without, taking turns; counts the crashes after
 # the server logged that it is exiting.
 shutdown-crashes: build
-	tools/shutdown-crashes $(BUILD) $(SHUTDOWN_RUNS)
+	tools/shutdown-crashes $(BUILD) $(SERVER_PREFIXES) $(SHUTDOWN_RUNS)
 
 test-asan: servers
 	@tools/ensure-packages $(TEST_PACKAGES)
@@ -147,7 +148,7 @@ package:
 
 test-package: build package
 	tools/test-package $(PACKAGE_BUILD)/jvhtml_*.deb $(BUILD)/jvhost
-	tests/servers/check_package.sh $(PACKAGE_BUILD)/jvhtml_*.deb $(SERVERS_BUILD)/cmake-args
+	tests/servers/check_package.sh $(PACKAGE_BUILD)/jvhtml_*.deb $(SERVER_PREFIXES)
 
 # Each fuzz target for FUZZ_SECONDS, all at once; any finding fails.
 fuzz:
@@ -164,7 +165,7 @@ bench: servers
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DJVHTML_BENCHMARKS=ON \
 	    -DBUILD_TESTING=OFF $(CMAKE_ARGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	tools/run-benchmarks $(BENCH_BUILD) $(SERVERS_BUILD)/cmake-args
+	tools/run-benchmarks $(BENCH_BUILD) $(SERVER_PREFIXES)
 
 # The servers' builds stay: they take a minute and rarely change.
 clean:

@@ -1,10 +1,10 @@
 #!/bin/sh
-# check_package.sh DEB CMAKE_ARGS_FILE -- unpacks the Debian package into a
-# scratch root and has each real server named in CMAKE_ARGS_FILE (the
-# -DJVHTML_AOLSERVER=... and -DJVHTML_NAVISERVER=... arguments written by
-# tools/servers) load the packaged module by its full path.
+# check_package.sh DEB PREFIXES -- unpacks the Debian package into a
+# scratch root and has each real server named in PREFIXES (the "KIND
+# PREFIX" lines that tools/servers writes) load the packaged module by its
+# full path.
 set -eu
-deb=$(realpath "$1") args=$2
+deb=$(realpath "$1") prefixes=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -13,10 +13,8 @@ chmod -R a+rX "$work"
 module=$(find "$work/root/usr/lib" -name jvhtml.so)
 [ -f "$module" ] || { echo "the package holds no jvhtml.so under /usr/lib"; exit 1; }
 ran=0
-for arg in $(cat "$args"); do
-  prefix=${arg#*=}
-  [ -n "$prefix" ] || continue
-  tclsh8.6 "$here/run.tcl" "$prefix" "$module" "$work/run" installed
+while read -r kind prefix; do
+  tclsh8.6 "$here/run.tcl" "$prefix" "$module" "$work/run" installed < /dev/null
   ran=$((ran + 1))
-done
+done < "$prefixes"
 [ "$ran" -gt 0 ] || echo "package in the real servers: skipped, no server"
