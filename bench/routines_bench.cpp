@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,13 +35,27 @@ void Finish(benchmark::State &state, std::size_t size) {
     state.SetLabel(bench::KindName(KindOf(state)));
 }
 
+/*
+ * Both buffers start at a multiple of 64 bytes: glibc's copy of a few KiB
+ * runs three to six times slower on this machine where the destination
+ * starts a few bytes past the source within a page, so buffers wherever
+ * the heap puts them gave a baseline that moved from run to run.
+ */
 void Memcpy(benchmark::State &state) {
+    constexpr std::uintptr_t kAlign = 64;
     const std::size_t size = static_cast<std::size_t>(state.range(1));
+    std::vector<char> from(size + kAlign);
+    std::vector<char> to(size + kAlign);
+    auto alignUp = [](char *p) {
+        return p + (-reinterpret_cast<std::uintptr_t>(p) & (kAlign - 1));
+    };
+    char *const source = alignUp(from.data());
+    char *const destination = alignUp(to.data());
     const std::string text = bench::QuoteInput(KindOf(state), size);
-    std::vector<char> out(size + 1);
+    std::memcpy(source, text.data(), size);
     for (auto _ : state) {
-        std::memcpy(out.data(), text.data(), size);
-        benchmark::DoNotOptimize(out.data());
+        std::memcpy(destination, source, size);
+        benchmark::DoNotOptimize(destination);
         benchmark::ClobberMemory();
     }
     Finish(state, size);
