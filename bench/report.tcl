@@ -7,8 +7,10 @@
 # rows of any number of runs of bench/commands.tcl (in any interpreter);
 # the commands alone on long inputs; the tokenizer apart from the set.
 #
-# A ratio whose either side spreads wider than F (default 0.25) is not
-# printed: the row says it was refused. With -refused, prints instead the
+# A routine ratio whose either side spreads wider than F (default 0.25) is
+# not printed: the row says it was refused. A command row carries the
+# verdict of the run that measured it, which ran the case again while its
+# spread was too wide and marks it refused if it stayed so. With -refused, prints instead the
 # names of the routine benchmarks whose spread is too wide, one a line, so
 # that the runner can run them again.
 
@@ -175,9 +177,10 @@ foreach row $rows {
     if {$against eq "-"} {
         continue
     }
-    set ratio [ratioCell %.1f× [expr {$otherUs / $moduleUs}] $moduleSpread $otherSpread]
-    if {$status eq "refused" && ![string match refused* $ratio]} {
+    if {$status eq "refused"} {
         set ratio "refused: spread [percent [expr {max($moduleSpread, $otherSpread)}]]"
+    } else {
+        set ratio [format %.1f× [expr {$otherUs / $moduleUs}]]
     }
     puts [format "| `%s` | %s | %d B | %.3g µs %s | %s | %.3g µs %s | %s | %s |" \
               $command $input $bytes $moduleUs [percent $moduleSpread] $against \
