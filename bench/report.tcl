@@ -10,9 +10,9 @@
 # A routine ratio whose either side spreads wider than F (default 0.25) is
 # not printed: the row says it was refused. A command row carries the
 # verdict of the run that measured it, which ran the case again while its
-# spread was too wide and marks it refused if it stayed so. With -refused, prints instead the
-# names of the routine benchmarks whose spread is too wide, one a line, so
-# that the runner can run them again.
+# spread was too wide and marks it refused if it stayed so. With -refused,
+# prints instead the names of the routine benchmarks whose spread is too
+# wide, one a line, so that the runner can run them again.
 
 set maxSpread 0.25
 set listRefused 0
@@ -77,7 +77,8 @@ proc routineName {routine kind size} {
 puts "### Routines\n"
 puts "MB/s of input, median of the repetitions with its coefficient of variation\
       (the repetitions of all cases run in random order, so that a slow spell of the\
-      machine falls on both sides of a ratio); ratios of jvhtml's MB/s over the other's (beside memcpy: the share of its speed).\n"
+      machine falls on both sides of a ratio); ratios of jvhtml's MB/s over the\
+      other's (beside memcpy: the share of its speed).\n"
 puts "| routine | input | size | jvhtml | compared with | its figure | ratio |"
 puts "|---|---|---:|---:|---|---:|---:|"
 foreach {routine reference} {QuoteHtml QuoteHtmlReference UnquoteHtml UnquoteHtmlReference
