@@ -67,13 +67,16 @@ constexpr const EscapeTable &EscapeTableFor(bool keepDouble, bool keepSingle) {
  */
 inline constexpr std::size_t kEscapeSlack = sizeof Escape::text;
 
+/* The vector loops work through blocks (the decoder's chunks) of this size. */
+inline constexpr std::size_t kBlockBytes = 64;
+
 /*
- * The vector writer goes on with a 64-byte block only while this much room
- * is left: the block's longest result and the 64 bytes it may store past
- * it. Given kWriteRoom beyond the whole result, it never stops short.
+ * The vector writer goes on with a block only while this much room is
+ * left: the block's longest result and the block it may store past it.
+ * Given kWriteRoom beyond the whole result, it never stops short.
  */
-inline constexpr std::size_t kBlockRoom = 64 * kLongestEntity + 64;
-inline constexpr std::size_t kWriteRoom = kLongestEntity * 2 * 64 + kEscapeSlack;
+inline constexpr std::size_t kBlockRoom = kBlockBytes * kLongestEntity + kBlockBytes;
+inline constexpr std::size_t kWriteRoom = kLongestEntity * 2 * kBlockBytes + kEscapeSlack;
 static_assert(kWriteRoom >= kBlockRoom);
 
 /*

@@ -91,8 +91,8 @@ inline constexpr std::size_t kShortText = 128;
  */
 void QuoteShort(WriteBlocksProc *writeBlocks, Tcl_DString *ds, std::string_view text,
                 bool keepDouble, bool keepSingle) {
-    constexpr std::size_t kBlock = 64;
-    /* The blocks, and the 64 bytes after them that the block loop reads. */
+    constexpr std::size_t kBlock = kBlockBytes;
+    /* The blocks, and the block after them that the block loop reads. */
     char padded[kShortText + kBlock];
     char escaped[kLongestEntity * kShortText + 2 * kBlock];
     /* The second block starts at most one block's longest result in. */

@@ -55,7 +55,7 @@ char *DecodeEntitiesScalar(char *out, const char *text, std::size_t size) {
 #if JVHTML_HAVE_X86_PATHS
 using DecodeChunksProc = std::size_t(char **, const char *, std::size_t);
 
-inline constexpr std::size_t kChunk = 64;
+inline constexpr std::size_t kChunk = kBlockBytes;
 
 /* How far past a chunk's end the chunk loop reads, and stores. */
 inline constexpr std::size_t kChunkReach = kChunk + 8;

@@ -39,8 +39,13 @@ consteval std::size_t ExtraFor(unsigned char byte) { return kEscapeTables[0][byt
 constexpr const Escape *kTables[4] = {kEscapeTables[0].data(), kEscapeTables[1].data(),
                                       kEscapeTables[2].data(), kEscapeTables[3].data()};
 
+/* Which of the four tables of each kind serves a choice of the two flags. */
+std::size_t FlagsIndex(bool keepDouble, bool keepSingle) {
+    return (keepDouble ? 2 : 0) + (keepSingle ? 1 : 0);
+}
+
 const Escape *TableFor(bool keepDouble, bool keepSingle) {
-    return kTables[(keepDouble ? 2 : 0) + (keepSingle ? 1 : 0)];
+    return kTables[FlagsIndex(keepDouble, keepSingle)];
 }
 
 /*
@@ -113,8 +118,8 @@ struct SpecialBytes {
 
     SpecialBytes(bool keepDouble, bool keepSingle)
         : dqOn(V::Splat(keepDouble ? 0 : -1)), sqOn(V::Splat(keepSingle ? 0 : -1)),
-          special(V::Load(kNibbleTables.special[(keepDouble ? 2 : 0) + (keepSingle ? 1 : 0)])),
-          extra(V::Load(kNibbleTables.extra[(keepDouble ? 2 : 0) + (keepSingle ? 1 : 0)])) {}
+          special(V::Load(kNibbleTables.special[FlagsIndex(keepDouble, keepSingle)])),
+          extra(V::Load(kNibbleTables.extra[FlagsIndex(keepDouble, keepSingle)])) {}
 
     /* 0xFF at each byte of v that is escaped, zero elsewhere. */
     typename V::Vec Find(typename V::Vec v) const {
@@ -231,16 +236,17 @@ constexpr int CountBits(std::uint64_t x) {
 }
 
 /*
- * The escaper's blocks and the decoder's chunks are 64 bytes: a copy of
- * one, a vector at a time, and the bit mask of the bytes in one that equal
- * the byte repeated in c.
+ * The escaper's blocks and the decoder's chunks: their size as a distance
+ * between pointers, a copy of one, a vector at a time, and the bit mask of
+ * the bytes in one that equal the byte repeated in c.
  */
-inline constexpr std::ptrdiff_t kBlockBytes = 64;
+inline constexpr std::ptrdiff_t kBlock = kBlockBytes;
+static_assert(kBlock == 64, "a block's bytes are the bits of one 64-bit mask");
 
 template <class V>
 [[gnu::always_inline]] inline void Copy64(char *to, const char *from) {
-    static_assert(kBlockBytes % V::kWidth == 0);
-    for (std::ptrdiff_t i = 0; i < kBlockBytes; i += V::kWidth) {
+    static_assert(kBlock % V::kWidth == 0);
+    for (std::ptrdiff_t i = 0; i < kBlock; i += V::kWidth) {
         V::Store(to + i, V::Load(from + i));
     }
 }
@@ -248,7 +254,7 @@ template <class V>
 template <class V>
 [[gnu::always_inline]] inline std::uint64_t Mask64(const char *p, typename V::Vec c) {
     std::uint64_t mask = 0;
-    for (std::ptrdiff_t i = 0; i < kBlockBytes; i += V::kWidth) {
+    for (std::ptrdiff_t i = 0; i < kBlock; i += V::kWidth) {
         mask |= static_cast<std::uint64_t>(V::Mask(V::Eq(V::Load(p + i), c))) << i;
     }
     return mask;
@@ -326,20 +332,19 @@ struct Written {
  * it: one 64-byte copy for the run before it (what lands beyond the run is
  * overwritten next) and one fixed-width store of its escape. A block with
  * many is written byte by byte without branches (WriteEveryByte), which
- * costs the same however they fall. The 64 bytes after last are read, and up to 64 bytes
- * are stored past the result.
+ * costs the same however they fall. The block after last is read, and up
+ * to a block is stored past the result.
  */
 template <class V>
 Written EscapeBlocks(char *out, const char *p, const char *last, const char *limit, bool keepDouble,
                      bool keepSingle) {
     constexpr std::ptrdiff_t kWidth = V::kWidth;
-    constexpr std::ptrdiff_t kBlock = kBlockBytes;
     /* Past this many special bytes the byte loop is the cheaper one. */
     constexpr int kSparse = 12;
     static_assert(kBlock % kWidth == 0);
     const SpecialBytes<V> special(keepDouble, keepSingle);
     const Escape *const table = TableFor(keepDouble, keepSingle);
-    const ByteWrites &writes = kByteWrites[(keepDouble ? 2 : 0) + (keepSingle ? 1 : 0)];
+    const ByteWrites &writes = kByteWrites[FlagsIndex(keepDouble, keepSingle)];
     for (; p < last && limit - out >= static_cast<std::ptrdiff_t>(kBlockRoom); p += kBlock) {
         std::uint64_t mask = 0;
         for (std::ptrdiff_t i = 0; i < kBlock; i += kWidth) {
@@ -378,18 +383,17 @@ Written EscapeBlocks(char *out, const char *p, const char *last, const char *lim
 template <class V>
 Written WriteEscapedWithin(char *out, const char *limit, const char *text, std::size_t size,
                            bool keepDouble, bool keepSingle) {
-    constexpr std::size_t kBlock = 64;
-    const std::size_t blocks = size >= 2 * kBlock ? size / kBlock - 1 : 0;
-    const char *const last = text + blocks * kBlock;
+    const std::size_t blocks = size >= 2 * kBlockBytes ? size / kBlockBytes - 1 : 0;
+    const char *const last = text + blocks * kBlockBytes;
     const Written written = EscapeBlocks<V>(out, text, last, limit, keepDouble, keepSingle);
-    const std::size_t tail = size - blocks * kBlock;
+    const std::size_t tail = size - blocks * kBlockBytes;
     if (written.text != last ||
         limit - written.out < static_cast<std::ptrdiff_t>(kLongestEntity * tail + kEscapeSlack)) {
         return written;
     }
-    return {WriteEveryByte(written.out, last, tail,
-                           kByteWrites[(keepDouble ? 2 : 0) + (keepSingle ? 1 : 0)]),
-            text + size};
+    return {
+        WriteEveryByte(written.out, last, tail, kByteWrites[FlagsIndex(keepDouble, keepSingle)]),
+        text + size};
 }
 
 /*
@@ -556,7 +560,7 @@ template <class V>
                                                            std::size_t skip) {
     using Vec = typename V::Vec;
     constexpr std::ptrdiff_t kWidth = V::kWidth;
-    constexpr std::ptrdiff_t kChunk = 64;
+    constexpr std::ptrdiff_t kChunk = kBlock;
     Vec decoded[kChunk / kWidth];
     std::uint64_t starts[kLongestEntity + 1] = {};
     for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
@@ -652,7 +656,7 @@ static_assert(kEntityWords.length[0] >= 4, "the slot reads the fourth byte of a 
  */
 template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t)>
 std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) {
-    constexpr std::ptrdiff_t kChunk = kBlockBytes;
+    constexpr std::ptrdiff_t kChunk = kBlock;
     /* Steps every sparse chunk takes; past kDense '&' Dense is the cheaper. */
     constexpr int kSteps = 2;
     constexpr int kDense = 5;
@@ -731,7 +735,7 @@ std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) 
 template <class V>
 [[gnu::always_inline]] inline DenseChunk DecodeChunkByAmp(char *out, const char *p,
                                                           std::size_t skip) {
-    constexpr std::ptrdiff_t kChunk = kBlockBytes;
+    constexpr std::ptrdiff_t kChunk = kBlock;
     const typename V::Vec amp = V::Splat('&');
     std::uint64_t mask = Mask64<V>(p, amp);
     const char *run = p + skip;
@@ -756,28 +760,29 @@ template <class V>
  * Defines, inside namespace jvhtml, the entry points that paths.h declares
  * for one path: the loops above for the traits V, named with V's name.
  */
-#define JVHTML_VECTOR_PATH(V, Dense)                                                              \
-    std::size_t CopyClean##V(char *out, const char *text, std::size_t size, bool keepDouble,      \
-                             bool keepSingle) {                                                   \
-        return CopyClean<V>(out, text, size, keepDouble, keepSingle);                             \
-    }                                                                                             \
-    std::size_t EscapedLength##V(const char *text, std::size_t size, bool keepDouble,             \
-                                 bool keepSingle) {                                               \
-        return EscapedLength<V>(text, size, keepDouble, keepSingle);                              \
-    }                                                                                             \
-    std::size_t WriteEscapedWithin##V(char **out, const char *limit, const char *text,            \
-                                      std::size_t size, bool keepDouble, bool keepSingle) {       \
-        const Written written = WriteEscapedWithin<V>(*out, limit, text, size, keepDouble,        \
-                                                      keepSingle);                                \
-        *out = written.out;                                                                       \
-        return static_cast<std::size_t>(written.text - text);                                     \
-    }                                                                                             \
-    char *WriteEscapedBlocks##V(char *out, const char *limit, const char *text,                   \
-                                std::size_t blocks, bool keepDouble, bool keepSingle) {           \
-        return EscapeBlocks<V>(out, text, text + 64 * blocks, limit, keepDouble, keepSingle).out; \
-    }                                                                                             \
-    std::size_t DecodeChunks##V(char **out, const char *text, std::size_t size) {                 \
-        return DecodeChunks<V, Dense<V>>(out, text, size);                                        \
+#define JVHTML_VECTOR_PATH(V, Dense)                                                         \
+    std::size_t CopyClean##V(char *out, const char *text, std::size_t size, bool keepDouble, \
+                             bool keepSingle) {                                              \
+        return CopyClean<V>(out, text, size, keepDouble, keepSingle);                        \
+    }                                                                                        \
+    std::size_t EscapedLength##V(const char *text, std::size_t size, bool keepDouble,        \
+                                 bool keepSingle) {                                          \
+        return EscapedLength<V>(text, size, keepDouble, keepSingle);                         \
+    }                                                                                        \
+    std::size_t WriteEscapedWithin##V(char **out, const char *limit, const char *text,       \
+                                      std::size_t size, bool keepDouble, bool keepSingle) {  \
+        const Written written = WriteEscapedWithin<V>(*out, limit, text, size, keepDouble,   \
+                                                      keepSingle);                           \
+        *out = written.out;                                                                  \
+        return static_cast<std::size_t>(written.text - text);                                \
+    }                                                                                        \
+    char *WriteEscapedBlocks##V(char *out, const char *limit, const char *text,              \
+                                std::size_t blocks, bool keepDouble, bool keepSingle) {      \
+        const char *const last = text + kBlockBytes * blocks;                                \
+        return EscapeBlocks<V>(out, text, last, limit, keepDouble, keepSingle).out;          \
+    }                                                                                        \
+    std::size_t DecodeChunks##V(char **out, const char *text, std::size_t size) {            \
+        return DecodeChunks<V, Dense<V>>(out, text, size);                                   \
     }
 
 #endif /* JVHTML_CODEC_VECTOR_LOOPS_H */
