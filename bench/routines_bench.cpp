@@ -250,43 +250,35 @@ constexpr bench::Kind kCommandKinds[] = {bench::Kind::kPage, bench::Kind::kRando
                                          bench::Kind::kSpecial};
 constexpr std::int64_t kLargeSizes[] = {16 << 20, 64 << 20};
 
-void CommandArguments(benchmark::internal::Benchmark *benchmark) {
-    for (const bench::Kind kind : kCommandKinds) {
-        for (const std::int64_t size : kSizes) {
+/* Adds a case for each of the kinds at each of the sizes. */
+template <std::size_t Kinds, std::size_t Sizes>
+void AddCases(benchmark::internal::Benchmark *benchmark, const bench::Kind (&kinds)[Kinds],
+              const std::int64_t (&sizes)[Sizes]) {
+    for (const bench::Kind kind : kinds) {
+        for (const std::int64_t size : sizes) {
             benchmark->Args({static_cast<std::int64_t>(kind), size});
         }
-        for (const std::int64_t size : kLargeSizes) {
-            benchmark->Args({static_cast<std::int64_t>(kind), size});
-        }
-    }
-    benchmark->ArgNames({"kind", "size"});
-}
-
-/* The routines beside the procedures past the sizes that Arguments has. */
-void LargeArguments(benchmark::internal::Benchmark *benchmark) {
-    for (const bench::Kind kind : kCommandKinds) {
-        for (const std::int64_t size : kLargeSizes) {
-            benchmark->Args({static_cast<std::int64_t>(kind), size});
-        }
-    }
-    benchmark->ArgNames({"kind", "size"});
-}
-
-/* memcpy's time does not depend on the bytes: it is timed on clean text. */
-void MemcpyArguments(benchmark::internal::Benchmark *benchmark) {
-    for (const std::int64_t size : kSizes) {
-        benchmark->Args({static_cast<std::int64_t>(bench::Kind::kClean), size});
     }
     benchmark->ArgNames({"kind", "size"});
 }
 
 void Arguments(benchmark::internal::Benchmark *benchmark) {
-    for (const bench::Kind kind : bench::kAllKinds) {
-        for (const std::int64_t size : kSizes) {
-            benchmark->Args({static_cast<std::int64_t>(kind), size});
-        }
-    }
-    benchmark->ArgNames({"kind", "size"});
+    AddCases(benchmark, bench::kAllKinds, kSizes);
+}
+
+/* memcpy's time does not depend on the bytes: it is timed on clean text. */
+void MemcpyArguments(benchmark::internal::Benchmark *benchmark) {
+    AddCases(benchmark, {bench::Kind::kClean}, kSizes);
+}
+
+/* The routines beside the procedures past the sizes that Arguments has. */
+void LargeArguments(benchmark::internal::Benchmark *benchmark) {
+    AddCases(benchmark, kCommandKinds, kLargeSizes);
+}
+
+void CommandArguments(benchmark::internal::Benchmark *benchmark) {
+    AddCases(benchmark, kCommandKinds, kSizes);
+    LargeArguments(benchmark);
 }
 
 BENCHMARK(Memcpy)->Apply(MemcpyArguments);
