@@ -23,6 +23,10 @@ struct Avx2 {
     static Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
     static std::uint32_t Mask(Vec v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
     static Vec Zero() { return _mm256_setzero_si256(); }
+    /* BMI1's count, which is 64 for zero. */
+    static std::ptrdiff_t TrailingZeros(std::uint64_t x) {
+        return static_cast<std::ptrdiff_t>(_tzcnt_u64(x));
+    }
     static Vec Xor(Vec a, Vec b) { return _mm256_xor_si256(a, b); }
     static Vec Sub(Vec a, Vec b) { return _mm256_sub_epi8(a, b); }
     static Vec Add(Vec a, Vec b) { return _mm256_add_epi8(a, b); }

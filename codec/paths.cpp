@@ -82,7 +82,7 @@ void GrowForResult(Tcl_DString *ds, std::size_t length) {
  */
 CodecPath BestPath() {
 #if JVHTML_HAVE_X86_PATHS
-    return __builtin_cpu_supports("avx2") ? CodecPath::kAvx2 : CodecPath::kSse2;
+    return RunsAvx2Path() ? CodecPath::kAvx2 : CodecPath::kSse2;
 #else
     return CodecPath::kScalar;
 #endif

@@ -90,6 +90,16 @@ void GrowForResult(Tcl_DString *ds, std::size_t length);
 
 enum class CodecPath { kScalar, kSse2, kAvx2 };
 
+#if JVHTML_HAVE_X86_PATHS
+/*
+ * Whether this processor runs the AVX2 path, which also uses BMI1's count
+ * of trailing zeros (every processor with AVX2 so far has it).
+ */
+inline bool RunsAvx2Path() {
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+}
+#endif
+
 /*
  * The paths this build has and this processor can run, slowest first. For
  * the tests and fuzz targets: defined here so that only they compile it,
@@ -99,7 +109,7 @@ inline std::vector<CodecPath> AvailablePaths() {
     std::vector<CodecPath> paths{CodecPath::kScalar};
 #if JVHTML_HAVE_X86_PATHS
     paths.push_back(CodecPath::kSse2);
-    if (__builtin_cpu_supports("avx2")) {
+    if (RunsAvx2Path()) {
         paths.push_back(CodecPath::kAvx2);
     }
 #endif

@@ -23,6 +23,9 @@ struct Sse2 {
     static Vec And(Vec a, Vec b) { return _mm_and_si128(a, b); }
     static std::uint32_t Mask(Vec v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
     static Vec Zero() { return _mm_setzero_si128(); }
+    static std::ptrdiff_t TrailingZeros(std::uint64_t x) {
+        return x != 0 ? __builtin_ctzll(x) : 64;
+    }
     static Vec Sub(Vec a, Vec b) { return _mm_sub_epi8(a, b); }
     static std::uint64_t SumBytes(Vec v) {
         const Vec sums = _mm_sad_epu8(v, _mm_setzero_si128());

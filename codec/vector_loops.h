@@ -9,7 +9,8 @@
  *	stand in for another's when the library is linked.
  *
  *	V provides: Vec, kWidth, Load, Store, Splat, Eq, Or, And, Sub, Mask
- *	(one bit per byte), Zero and SumBytes (the sum of a vector's bytes);
+ *	(one bit per byte), Zero, SumBytes (the sum of a vector's bytes) and
+ *	TrailingZeros (of a 64-bit word, 64 for zero);
  *	DecodeChunkPacked also needs Xor and StoreKept, and where V has
  *	Shuffle (a byte lookup in each 16-byte half) and Add, the escaper
  *	finds the special bytes with it.
@@ -318,58 +319,222 @@ char *WriteEveryByte(char *out, const char *text, std::size_t size, const ByteWr
     return out;
 }
 
+/*
+ * Each byte's escape as one little-endian word with the number of bytes it
+ * adds in the top byte, zero for a byte written as itself: one load gives
+ * the sparse loop both what it stores and how far the result moves on.
+ */
+struct EscapeWords {
+    std::uint64_t word[256];
+};
+static_assert(kLongestEntity < 8, "the top byte of an escape's word is free");
+
+constexpr EscapeWords MakeEscapeWords(const EscapeTable &table) {
+    EscapeWords words{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const Escape &escape = table[byte];
+        if (escape.length == 0) {
+            continue;
+        }
+        for (std::size_t i = 0; i < escape.length; ++i) {
+            words.word[byte] |= std::uint64_t{static_cast<unsigned char>(escape.text[i])}
+                                << (8 * i);
+        }
+        words.word[byte] |= std::uint64_t{escape.length - 1u} << 56;
+    }
+    return words;
+}
+
+constexpr EscapeWords kEscapeWords[4] = {
+    MakeEscapeWords(kEscapeTables[0]), MakeEscapeWords(kEscapeTables[1]),
+    MakeEscapeWords(kEscapeTables[2]), MakeEscapeWords(kEscapeTables[3])};
+constexpr const std::uint64_t *kEscapeWordTables[4] = {kEscapeWords[0].word, kEscapeWords[1].word,
+                                                       kEscapeWords[2].word, kEscapeWords[3].word};
+
+/*
+ * The bit mask of the bytes of the block at p that are escaped.
+ */
+template <class V>
+[[gnu::always_inline]] inline std::uint64_t SpecialMask64(const SpecialBytes<V> &special,
+                                                          const char *p) {
+    std::uint64_t mask = 0;
+    for (std::ptrdiff_t i = 0; i < kBlock; i += V::kWidth) {
+        mask |= static_cast<std::uint64_t>(V::Mask(special.Find(V::Load(p + i)))) << i;
+    }
+    return mask;
+}
+
+/*
+ * Escapes the blocks at p whose masks are given, followed by a zero mask,
+ * to out; returns the end of the result. One step for each special byte
+ * and one for each block, always the same instructions: a step copies 64
+ * bytes from the end of the last escape (what lands beyond the next one is
+ * overwritten) and stores the next special byte's escape, or, where the
+ * block has none left, an empty word, and moves to the next block. So the
+ * loop ends once for all the blocks, where a loop for each block would end
+ * where the predictor cannot know.
+ */
+template <class V>
+[[gnu::always_inline]] inline char *EscapeSparse(char *out, const char *p,
+                                                 const std::uint64_t *masks, std::ptrdiff_t blocks,
+                                                 const std::uint64_t *words) {
+    const std::ptrdiff_t end = blocks * kBlock;
+    std::uint64_t mask = *masks;
+    std::ptrdiff_t block = 0;
+    std::ptrdiff_t run = 0;
+    /* Byte i of the text from p on is written at base + i. */
+    char *base = out;
+    while (block < end) {
+        const std::ptrdiff_t empty = mask == 0;
+        /* All ones where the step escapes a byte, zero where it moves on. */
+        const std::uint64_t escapes = static_cast<std::uint64_t>(empty) - 1;
+        const std::ptrdiff_t at = block + V::TrailingZeros(mask);
+        Copy64<V>(base + run, p + run);
+        const std::uint64_t word = words[static_cast<unsigned char>(p[at])] & escapes;
+        std::memcpy(base + at, &word, sizeof word);
+        base += static_cast<std::ptrdiff_t>(word >> 56);
+        run = at + 1 - empty;
+        mask = (mask & (mask - 1)) | (masks[1] & ~escapes);
+        masks += empty;
+        block += empty * kBlock;
+    }
+    return base + run;
+}
+
 /* Where a writer stopped: the end of its result, and the text it used. */
 struct Written {
     char *out;
     const char *text;
 };
 
+/* Past this many special bytes a block is cheaper written byte by byte... */
+inline constexpr int kSparse = 12;
+/* ...and past this many even where that choice is not foreseen. */
+inline constexpr int kStepped = 20;
+
+/* Of a window's blocks, those with special bytes, and those with many. */
+struct WindowCounts {
+    std::ptrdiff_t busy = 0;
+    std::ptrdiff_t dense = 0;
+};
+
+/*
+ * Whether EscapeSparse pays on the next window, judged by the last one:
+ * where few blocks hold special bytes, the branch on a clean block is
+ * mostly foreseen; where many hold many, the branch to the byte loop is.
+ */
+bool StepsPay(WindowCounts counts, std::ptrdiff_t blocks) {
+    return 4 * counts.busy >= blocks && 4 * counts.dense < blocks;
+}
+
+/*
+ * Escapes the blocks at p to *out a block at a time, advancing *out, and
+ * counts them. A clean block is copied whole; in a block with few special
+ * bytes each costs a 64-byte copy of the run before it (what lands beyond
+ * the run is overwritten next) and a store of its escape; a block with
+ * many is written by WriteEveryByte.
+ */
+template <class V>
+WindowCounts EscapeByBlock(char **outPointer, const char *p, std::ptrdiff_t blocks,
+                           const SpecialBytes<V> &special, const std::uint64_t *words,
+                           const ByteWrites &writes) {
+    WindowCounts counts;
+    char *out = *outPointer;
+    for (const char *const end = p + blocks * kBlock; p < end; p += kBlock) {
+        std::uint64_t mask = SpecialMask64<V>(special, p);
+        if (mask == 0) {
+            Copy64<V>(out, p);
+            out += kBlock;
+            continue;
+        }
+        ++counts.busy;
+        if (CountBits(mask) > kSparse) {
+            ++counts.dense;
+            out = WriteEveryByte(out, p, kBlock, writes);
+            continue;
+        }
+        const char *run = p;
+        do {
+            const char *const at = p + __builtin_ctzll(mask);
+            Copy64<V>(out, run);
+            out += at - run;
+            const std::uint64_t word = words[static_cast<unsigned char>(*at)];
+            std::memcpy(out, &word, sizeof word);
+            out += static_cast<std::ptrdiff_t>(word >> 56) + 1;
+            run = at + 1;
+            mask &= mask - 1;
+        } while (mask != 0);
+        Copy64<V>(out, run);
+        out += p + kBlock - run;
+    }
+    *outPointer = out;
+    return counts;
+}
+
+/*
+ * Fills masks with those of the blocks at p, up to blocks of them, ending
+ * before the first with more than kStepped special bytes, and puts a zero
+ * mask after them for EscapeSparse. Returns how many it took.
+ */
+template <class V>
+std::ptrdiff_t TakeMasks(std::uint64_t *masks, WindowCounts *counts, const char *p,
+                         std::ptrdiff_t blocks, const SpecialBytes<V> &special) {
+    std::ptrdiff_t taken = 0;
+    for (; taken < blocks; ++taken) {
+        const std::uint64_t mask = SpecialMask64<V>(special, p + taken * kBlock);
+        const int count = CountBits(mask);
+        if (count > kStepped) {
+            break;
+        }
+        masks[taken] = mask;
+        counts->busy += count != 0;
+        counts->dense += count > kSparse;
+    }
+    masks[taken] = 0;
+    return taken;
+}
+
 /*
  * Works through 64-byte blocks with one bit per byte, from p up to last,
  * while the next block's longest result and the stores past it fit below
- * limit (kBlockRoom). A clean block is copied whole. In a block with few
- * special bytes each costs the same few stores whatever the text around
- * it: one 64-byte copy for the run before it (what lands beyond the run is
- * overwritten next) and one fixed-width store of its escape. A block with
- * many is written byte by byte without branches (WriteEveryByte), which
- * costs the same however they fall. The block after last is read, and up
- * to a block is stored past the result.
+ * limit (kBlockRoom), a window of up to a page of text at a time: by
+ * EscapeSparse where StepsPay, else by EscapeByBlock. Where a window's
+ * first block has too many special bytes for EscapeSparse, that block is
+ * written by WriteEveryByte. The block after last is read, and up to a
+ * block is stored past the result.
  */
 template <class V>
 Written EscapeBlocks(char *out, const char *p, const char *last, const char *limit, bool keepDouble,
                      bool keepSingle) {
-    constexpr std::ptrdiff_t kWidth = V::kWidth;
-    /* Past this many special bytes the byte loop is the cheaper one. */
-    constexpr int kSparse = 12;
-    static_assert(kBlock % kWidth == 0);
+    constexpr std::ptrdiff_t kWindow = 64;
+    /* Each block of a window starts at most this much further on. */
+    constexpr std::ptrdiff_t kLongestBlock = kBlock * kLongestEntity;
     const SpecialBytes<V> special(keepDouble, keepSingle);
-    const Escape *const table = TableFor(keepDouble, keepSingle);
+    const std::uint64_t *const words = kEscapeWordTables[FlagsIndex(keepDouble, keepSingle)];
     const ByteWrites &writes = kByteWrites[FlagsIndex(keepDouble, keepSingle)];
-    for (; p < last && limit - out >= static_cast<std::ptrdiff_t>(kBlockRoom); p += kBlock) {
-        std::uint64_t mask = 0;
-        for (std::ptrdiff_t i = 0; i < kBlock; i += kWidth) {
-            mask |= static_cast<std::uint64_t>(V::Mask(special.Find(V::Load(p + i)))) << i;
+    std::uint64_t masks[kWindow + 1];
+    bool steps = false;
+    while (p < last && limit - out >= static_cast<std::ptrdiff_t>(kBlockRoom)) {
+        const std::ptrdiff_t room = limit - out - static_cast<std::ptrdiff_t>(kBlockRoom);
+        std::ptrdiff_t blocks = (last - p) / kBlock < kWindow ? (last - p) / kBlock : kWindow;
+        if (room < (blocks - 1) * kLongestBlock) {
+            blocks = room / kLongestBlock + 1;
         }
-        if (mask == 0) {
-            Copy64<V>(out, p);
-            out += kBlock;
-        } else if (CountBits(mask) > kSparse) {
+        if (!steps) {
+            steps = StepsPay(EscapeByBlock<V>(&out, p, blocks, special, words, writes), blocks);
+            p += blocks * kBlock;
+            continue;
+        }
+        WindowCounts counts;
+        const std::ptrdiff_t taken = TakeMasks<V>(masks, &counts, p, blocks, special);
+        if (taken == 0) {
             out = WriteEveryByte(out, p, kBlock, writes);
-        } else {
-            const char *run = p;
-            do {
-                const char *const at = p + __builtin_ctzll(mask);
-                Copy64<V>(out, run);
-                out += at - run;
-                const Escape &escape = table[static_cast<unsigned char>(*at)];
-                std::memcpy(out, escape.text, sizeof escape.text);
-                out += escape.length;
-                run = at + 1;
-                mask &= mask - 1;
-            } while (mask != 0);
-            Copy64<V>(out, run);
-            out += p + kBlock - run;
+            p += kBlock;
+            continue;
         }
+        out = EscapeSparse<V>(out, p, masks, taken, words);
+        p += taken * kBlock;
+        steps = StepsPay(counts, taken);
     }
     return {out, p};
 }

@@ -7,6 +7,7 @@
  */
 
 #include <algorithm>
+#include <array>
 #include <random>
 
 #include "codec/codec.h"
@@ -212,6 +213,61 @@ TEST(Paths, RandomTextFromSparseToDense) {
     }
 }
 
+/*
+ * The escaper takes a page of text at a time and, after a page where many
+ * blocks hold special bytes, escapes the next one with a loop over all of
+ * its special bytes at once: here every byte that matters to it (each
+ * special byte, a byte written as itself, and the bytes the decoder looks
+ * at) at every position of the first blocks of such a page, in texts whose
+ * first page has a special byte in every block.
+ */
+TEST(Paths, EveryKindOfByteAtEveryPositionOfTheSecondPage) {
+    constexpr std::size_t kPage = 4096;
+    std::string busyPage(kPage, 'p');
+    for (std::size_t i = 0; i < kPage; i += 37) {
+        busyPage[i] = "&<>\"'"[i % 5];
+    }
+    std::string sparse(200, 's');
+    sparse[63] = '<';
+    sparse[64] = '&';
+    sparse[150] = '"';
+    std::string crowded(200, 'c');
+    for (std::size_t i = 0; i < crowded.size(); i += 3) {
+        crowded[i] = "&<>\"'"[i % 5];
+    }
+    for (const std::string &second : {sparse, crowded}) {
+        for (std::size_t at = 0; at < second.size(); ++at) {
+            for (const char byte : {'&', '<', '>', '"', '\'', 'x', ';', '\xff'}) {
+                std::string text = busyPage + second;
+                text[kPage + at] = byte;
+                ExpectSameAsReference(text);
+            }
+        }
+    }
+}
+
+/*
+ * Long random texts whose density of special bytes changes every few
+ * hundred bytes, from none to all, so that pages of every kind follow one
+ * another and a loop over a page meets blocks it must leave to another.
+ */
+TEST(Paths, RandomTextOfChangingDensity) {
+    std::mt19937 random(4097);
+    for (int i = 0; i < 60; ++i) {
+        std::string text;
+        const std::size_t length = 4000 + random() % 40000;
+        while (text.size() < length) {
+            const unsigned per = std::array<unsigned, 8>{
+                0, 1, 2, 3, 5, 20, 100, 1000}[random() % 8];
+            for (std::size_t n = 64 + random() % 3000; n > 0; --n) {
+                text += per != 0 && random() % per == 0 ? "&<>\"'"[random() % 5]
+                                                        : "ab &;#"[random() % 6];
+            }
+        }
+        ExpectSameAsReference(text);
+    }
+}
+
 /* Every path escapes text after kept, which the string holds. */
 void ExpectQuotedAfter(const std::string &kept, const std::string &text, bool keepDouble,
                        bool keepSingle) {
@@ -302,24 +358,27 @@ TEST(Paths, DecoderHandsSequencesAcrossEveryKindOfChunk) {
 /*
  * The escaper sizes its destination from the start of a text. Here the
  * first 4 KiB after the first special byte have one special byte in a
- * hundred and the rest is all special bytes, far more than that start
- * foretells, so the writer must stop short and finish in a grown
+ * hundred and the rest is all special bytes, or one byte in four (which
+ * the writer's loop over many blocks at once takes), far more than that
+ * start foretells, so the writer must stop short and finish in a grown
  * destination: at every stop within a block and within the last bytes,
  * after a clean start long and short, and after what the string holds.
  */
 TEST(Paths, TextDenserThanItsStartForetells) {
     for (const std::size_t cleanStart : {1u, 5000u}) {
-        for (const std::size_t dense : {64u, 127u, 128u, 129u, 1000u, 20000u, 20063u}) {
-            std::string text(cleanStart, 'c');
-            for (std::size_t i = 0; i < 4096; ++i) {
-                text += i % 100 == 0 ? "&<>\"'"[i / 100 % 5] : 'w';
-            }
-            for (std::size_t i = 0; i < dense; ++i) {
-                text += "&<>\"'"[i % 5];
-            }
-            ExpectSameAsReference(text);
-            for (const std::size_t prefix : {5u, 300u}) {
-                ExpectQuotedAfter(std::string(prefix, 'k'), text, true, false);
+        for (const std::size_t dense : {64u, 127u, 128u, 129u, 1000u, 8000u, 20000u, 20063u}) {
+            for (const std::size_t every : {1u, 4u}) {
+                std::string text(cleanStart, 'c');
+                for (std::size_t i = 0; i < 4096; ++i) {
+                    text += i % 100 == 0 ? "&<>\"'"[i / 100 % 5] : 'w';
+                }
+                for (std::size_t i = 0; i < dense; ++i) {
+                    text += i % every == 0 ? "&<>\"'"[i % 5] : 'd';
+                }
+                ExpectSameAsReference(text);
+                for (const std::size_t prefix : {5u, 300u}) {
+                    ExpectQuotedAfter(std::string(prefix, 'k'), text, true, false);
+                }
             }
         }
     }
