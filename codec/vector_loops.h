@@ -372,7 +372,7 @@ template <class V>
  * overwritten) and stores the next special byte's escape, or, where the
  * block has none left, an empty word, and moves to the next block. So the
  * loop ends once for all the blocks, where a loop for each block would end
- * where the predictor cannot know.
+ * where the predictor cannot know. The byte after the blocks is read.
  */
 template <class V>
 [[gnu::always_inline]] inline char *EscapeSparse(char *out, const char *p,
