@@ -809,12 +809,11 @@ static_assert(kEntityWords.length[0] >= 4, "the slot reads the fourth byte of a 
  * bytes, advancing *out; returns how much of the text it used, leaving less
  * than 136 bytes for the caller's byte loop.
  *
- * A chunk without '&' is copied whole. A chunk with a few takes one step
- * for each '&', and at least kSteps: a step copies 64 bytes from the end of
- * the last sequence (what lands beyond the next '&' is overwritten) and
- * writes the '&' decoded, and a step without an '&' leaves the result as
- * it was, so that the steps most chunks take are not a branch on how the
- * '&' fall. A chunk with more goes to Dense. The bytes of a sequence that
+ * A chunk without '&' is copied whole. In a chunk with a few, each '&'
+ * costs a 64-byte copy from the end of the last sequence (what lands beyond
+ * the '&' is overwritten) and the store of the '&' decoded, the character
+ * and the length of its sequence both chosen by a table lookup rather than
+ * a branch. A chunk with more goes to Dense. The bytes of a sequence that
  * reaches past a chunk are skipped in the next one. Inside the loop the
  * loads stay within the text, and as the result is never ahead of the
  * text, the stores stay within the destination.
@@ -822,8 +821,7 @@ static_assert(kEntityWords.length[0] >= 4, "the slot reads the fourth byte of a 
 template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t)>
 std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) {
     constexpr std::ptrdiff_t kChunk = kBlock;
-    /* Steps every sparse chunk takes; past kDense '&' Dense is the cheaper. */
-    constexpr int kSteps = 2;
+    /* Past this many '&' Dense is the cheaper. */
     constexpr int kDense = 5;
     const typename V::Vec amp = V::Splat('&');
     char *out = *outPointer;
@@ -856,14 +854,8 @@ std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) 
             continue;
         }
         const char *run = p + skip;
-        /*
-         * One '&', or none: a mask instead of a condition, so that the
-         * compiler makes no branch of it, all ones when there is one.
-         */
-        auto step = [&] {
-            const std::ptrdiff_t found = -static_cast<std::ptrdiff_t>(amps != 0);
-            /* Without an '&' the step reads the chunk's last byte on. */
-            const char *const at = p + __builtin_ctzll(amps | std::uint64_t{1} << 63);
+        do {
+            const char *const at = p + __builtin_ctzll(amps);
             amps &= amps - 1;
             std::uint64_t word;
             std::memcpy(&word, at, sizeof word);
@@ -872,17 +864,10 @@ std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) 
                                                             kEntitySlots.pattern[slot]) +
                                  slot;
             Copy64<V>(out, run);
-            const std::ptrdiff_t gap = (at - run) & found;
-            out[gap] = kEntitySlots.character[row];
-            out += (gap + 1) & found;
-            run += (at - run + kEntitySlots.length[row]) & found;
-        };
-        for (int k = 0; k < kSteps; ++k) {
-            step();
-        }
-        while (amps != 0) {
-            step();
-        }
+            out += at - run;
+            *out++ = kEntitySlots.character[row];
+            run = at + kEntitySlots.length[row];
+        } while (amps != 0);
         Copy64<V>(out, run);
         const std::ptrdiff_t over = run - (p + kChunk);
         out -= over < 0 ? over : 0;
