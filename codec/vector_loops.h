@@ -239,7 +239,7 @@ constexpr int CountBits(std::uint64_t x) {
 /*
  * The escaper's blocks and the decoder's chunks: their size as a distance
  * between pointers, a copy of one, a vector at a time, and the bit mask of
- * the bytes in one that equal the byte repeated in c.
+ * the bytes in one that match, as match marks them (0xFF) in a vector.
  */
 inline constexpr std::ptrdiff_t kBlock = kBlockBytes;
 static_assert(kBlock == 64, "a block's bytes are the bits of one 64-bit mask");
@@ -252,13 +252,19 @@ template <class V>
     }
 }
 
-template <class V>
-[[gnu::always_inline]] inline std::uint64_t Mask64(const char *p, typename V::Vec c) {
+template <class V, class Match>
+[[gnu::always_inline]] inline std::uint64_t Mask64(const char *p, Match match) {
     std::uint64_t mask = 0;
     for (std::ptrdiff_t i = 0; i < kBlock; i += V::kWidth) {
-        mask |= static_cast<std::uint64_t>(V::Mask(V::Eq(V::Load(p + i), c))) << i;
+        mask |= static_cast<std::uint64_t>(V::Mask(match(V::Load(p + i)))) << i;
     }
     return mask;
+}
+
+/* The bit mask of the '&' in the chunk at p, amp being '&' repeated. */
+template <class V>
+[[gnu::always_inline]] inline std::uint64_t AmpMask64(const char *p, typename V::Vec amp) {
+    return Mask64<V>(p, [amp](typename V::Vec v) { return V::Eq(v, amp); });
 }
 
 /*
@@ -329,39 +335,27 @@ struct EscapeWords {
 };
 static_assert(kLongestEntity < 8, "the top byte of an escape's word is free");
 
-constexpr EscapeWords MakeEscapeWords(const EscapeTable &table) {
+constexpr EscapeWords MakeEscapeWords(const ByteWrites &writes) {
     EscapeWords words{};
     for (unsigned byte = 0; byte < 256; ++byte) {
-        const Escape &escape = table[byte];
-        if (escape.length == 0) {
-            continue;
+        if (writes.length[byte] > 1) {
+            words.word[byte] = writes.text[byte] | std::uint64_t{writes.length[byte] - 1u} << 56;
         }
-        for (std::size_t i = 0; i < escape.length; ++i) {
-            words.word[byte] |= std::uint64_t{static_cast<unsigned char>(escape.text[i])}
-                                << (8 * i);
-        }
-        words.word[byte] |= std::uint64_t{escape.length - 1u} << 56;
     }
     return words;
 }
 
 constexpr EscapeWords kEscapeWords[4] = {
-    MakeEscapeWords(kEscapeTables[0]), MakeEscapeWords(kEscapeTables[1]),
-    MakeEscapeWords(kEscapeTables[2]), MakeEscapeWords(kEscapeTables[3])};
+    MakeEscapeWords(kByteWrites[0]), MakeEscapeWords(kByteWrites[1]),
+    MakeEscapeWords(kByteWrites[2]), MakeEscapeWords(kByteWrites[3])};
 constexpr const std::uint64_t *kEscapeWordTables[4] = {kEscapeWords[0].word, kEscapeWords[1].word,
                                                        kEscapeWords[2].word, kEscapeWords[3].word};
 
-/*
- * The bit mask of the bytes of the block at p that are escaped.
- */
+/* The bit mask of the bytes of the block at p that are escaped. */
 template <class V>
 [[gnu::always_inline]] inline std::uint64_t SpecialMask64(const SpecialBytes<V> &special,
                                                           const char *p) {
-    std::uint64_t mask = 0;
-    for (std::ptrdiff_t i = 0; i < kBlock; i += V::kWidth) {
-        mask |= static_cast<std::uint64_t>(V::Mask(special.Find(V::Load(p + i)))) << i;
-    }
-    return mask;
+    return Mask64<V>(p, [&special](typename V::Vec v) { return special.Find(v); });
 }
 
 /*
@@ -834,7 +828,7 @@ std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) 
      */
     std::ptrdiff_t skip = 0;
     for (; end - p >= 2 * kChunk + 8; p += kChunk) {
-        std::uint64_t amps = Mask64<V>(p, amp);
+        std::uint64_t amps = AmpMask64<V>(p, amp);
         if (amps == 0) {
             if (skip == 0) {
                 /* Mostly nothing is skipped, and then the loads above serve. */
@@ -887,7 +881,7 @@ template <class V>
                                                           std::size_t skip) {
     constexpr std::ptrdiff_t kChunk = kBlock;
     const typename V::Vec amp = V::Splat('&');
-    std::uint64_t mask = Mask64<V>(p, amp);
+    std::uint64_t mask = AmpMask64<V>(p, amp);
     const char *run = p + skip;
     while (mask != 0) {
         const char *const at = p + __builtin_ctzll(mask);
