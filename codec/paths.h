@@ -137,15 +137,15 @@ char *WriteEscapedScalar(char *out, const char *text, std::size_t size, bool kee
                          bool keepSingle);
 #if JVHTML_HAVE_X86_PATHS
 /*
- * The vector paths' block loop alone: escapes blocks whole 64-byte blocks
- * of text to out, each while kBlockRoom is left below limit. The 64 bytes
- * after them are read, and up to 64 bytes are stored past the result.
- * Returns the end of the result.
+ * The vector paths' loop for a few blocks, a block at a time: escapes
+ * blocks whole 64-byte blocks of text to out, which has room for their
+ * longest result and 64 bytes more. The 64 bytes after them are read, and
+ * up to 64 bytes are stored past the result. Returns the end of the result.
  */
-char *WriteEscapedBlocksSse2(char *out, const char *limit, const char *text, std::size_t blocks,
-                             bool keepDouble, bool keepSingle);
-char *WriteEscapedBlocksAvx2(char *out, const char *limit, const char *text, std::size_t blocks,
-                             bool keepDouble, bool keepSingle);
+char *WriteEscapedBlocksSse2(char *out, const char *text, std::size_t blocks, bool keepDouble,
+                             bool keepSingle);
+char *WriteEscapedBlocksAvx2(char *out, const char *text, std::size_t blocks, bool keepDouble,
+                             bool keepSingle);
 std::size_t CopyCleanSse2(char *out, const char *text, std::size_t size, bool keepDouble,
                           bool keepSingle);
 std::size_t EscapedLengthSse2(const char *text, std::size_t size, bool keepDouble, bool keepSingle);

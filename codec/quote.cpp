@@ -69,7 +69,7 @@ bool QuoteScalar(Tcl_DString *ds, std::string_view text, bool keepDouble, bool k
 using EscapedLengthProc = std::size_t(const char *, std::size_t, bool, bool);
 using CopyCleanProc = std::size_t(char *, const char *, std::size_t, bool, bool);
 using WriteWithinProc = std::size_t(char **, const char *, const char *, std::size_t, bool, bool);
-using WriteBlocksProc = char *(char *, const char *, const char *, std::size_t, bool, bool);
+using WriteBlocksProc = char *(char *, const char *, std::size_t, bool, bool);
 
 /* Sets the length of ds, which must stay within kMaxStringLength. */
 void SetLength(Tcl_DString *ds, std::size_t length) {
@@ -94,17 +94,15 @@ void QuoteShort(WriteBlocksProc *writeBlocks, Tcl_DString *ds, std::string_view 
     constexpr std::size_t kBlock = kBlockBytes;
     /* The blocks, and the block after them that the block loop reads. */
     char padded[kShortText + kBlock];
-    char escaped[kLongestEntity * kShortText + 2 * kBlock];
-    /* The second block starts at most one block's longest result in. */
-    static_assert(sizeof escaped >= kLongestEntity * kBlock + kBlockRoom);
+    /* The longest result, and the block the loop may store past it. */
+    char escaped[kLongestEntity * kShortText + kBlock];
     const std::size_t blocks = (text.size() + kBlock - 1) / kBlock;
     if (blocks == 0) {
         return;
     }
     std::memcpy(padded, text.data(), text.size());
     std::memset(padded + text.size(), 0, (blocks + 1) * kBlock - text.size());
-    const char *const end = writeBlocks(escaped, escaped + sizeof escaped, padded, blocks,
-                                        keepDouble, keepSingle);
+    const char *const end = writeBlocks(escaped, padded, blocks, keepDouble, keepSingle);
     const std::size_t length = static_cast<std::size_t>(end - escaped) -
                                (blocks * kBlock - text.size());
     Tcl_DStringAppend(ds, escaped, static_cast<int>(length));
@@ -151,14 +149,10 @@ std::size_t ForeseeEscapedLength(EscapedLengthProc *escapedLength, std::string_v
  * finished. Near the longest string, everything is measured first.
  */
 bool QuoteVector(CopyCleanProc *copyClean, EscapedLengthProc *escapedLength,
-                 WriteWithinProc *writeWithin, WriteBlocksProc *writeBlocks, Tcl_DString *ds,
-                 std::string_view text, bool keepDouble, bool keepSingle) {
+                 WriteWithinProc *writeWithin, Tcl_DString *ds, std::string_view text,
+                 bool keepDouble, bool keepSingle) {
     const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
     const std::size_t room = kMaxStringLength - oldLength;
-    if (text.size() < kShortText && kLongestEntity * text.size() <= room) {
-        QuoteShort(writeBlocks, ds, text, keepDouble, keepSingle);
-        return true;
-    }
     if (text.size() + kEscapeSlack > room) {
         return QuoteScalar(ds, text, keepDouble, keepSingle);
     }
@@ -220,16 +214,29 @@ bool QuoteVector(CopyCleanProc *copyClean, EscapedLengthProc *escapedLength,
 
 } // namespace
 
+/*
+ * A short text is taken before anything else: on a call of a few hundred
+ * nanoseconds, the long path's set-up is a few per cent of it.
+ */
 bool QuoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text, bool keepDouble,
                  bool keepSingle) {
+#if JVHTML_HAVE_X86_PATHS
+    if (path != CodecPath::kScalar && text.size() < kShortText &&
+        kLongestEntity * text.size() <=
+            kMaxStringLength - static_cast<std::size_t>(Tcl_DStringLength(ds))) {
+        QuoteShort(path == CodecPath::kAvx2 ? WriteEscapedBlocksAvx2 : WriteEscapedBlocksSse2, ds,
+                   text, keepDouble, keepSingle);
+        return true;
+    }
+#endif
     switch (path) {
 #if JVHTML_HAVE_X86_PATHS
     case CodecPath::kSse2:
-        return QuoteVector(CopyCleanSse2, EscapedLengthSse2, WriteEscapedWithinSse2,
-                           WriteEscapedBlocksSse2, ds, text, keepDouble, keepSingle);
+        return QuoteVector(CopyCleanSse2, EscapedLengthSse2, WriteEscapedWithinSse2, ds, text,
+                           keepDouble, keepSingle);
     case CodecPath::kAvx2:
-        return QuoteVector(CopyCleanAvx2, EscapedLengthAvx2, WriteEscapedWithinAvx2,
-                           WriteEscapedBlocksAvx2, ds, text, keepDouble, keepSingle);
+        return QuoteVector(CopyCleanAvx2, EscapedLengthAvx2, WriteEscapedWithinAvx2, ds, text,
+                           keepDouble, keepSingle);
 #endif
     default: return QuoteScalar(ds, text, keepDouble, keepSingle);
     }

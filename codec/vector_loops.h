@@ -466,6 +466,22 @@ WindowCounts EscapeByBlock(char **outPointer, const char *p, std::ptrdiff_t bloc
 }
 
 /*
+ * The few blocks of a short text, a block at a time, to out, which has room
+ * for their longest result and a block more; returns the end of the result.
+ * Everything is inlined: on a short text, calls and their set-up cost more
+ * than the escaping.
+ */
+template <class V>
+[[gnu::flatten]] char *EscapeFewBlocks(char *out, const char *p, std::size_t blocks,
+                                       bool keepDouble, bool keepSingle) {
+    const std::size_t flags = FlagsIndex(keepDouble, keepSingle);
+    EscapeByBlock<V>(&out, p, static_cast<std::ptrdiff_t>(blocks),
+                     SpecialBytes<V>(keepDouble, keepSingle), kEscapeWordTables[flags],
+                     kByteWrites[flags]);
+    return out;
+}
+
+/*
  * Fills masks with those of the blocks at p, up to blocks of them, ending
  * before the first with more than kStepped special bytes, and puts a zero
  * mask after them for EscapeSparse. Returns how many it took.
@@ -904,29 +920,28 @@ template <class V>
  * Defines, inside namespace jvhtml, the entry points that paths.h declares
  * for one path: the loops above for the traits V, named with V's name.
  */
-#define JVHTML_VECTOR_PATH(V, Dense)                                                         \
-    std::size_t CopyClean##V(char *out, const char *text, std::size_t size, bool keepDouble, \
-                             bool keepSingle) {                                              \
-        return CopyClean<V>(out, text, size, keepDouble, keepSingle);                        \
-    }                                                                                        \
-    std::size_t EscapedLength##V(const char *text, std::size_t size, bool keepDouble,        \
-                                 bool keepSingle) {                                          \
-        return EscapedLength<V>(text, size, keepDouble, keepSingle);                         \
-    }                                                                                        \
-    std::size_t WriteEscapedWithin##V(char **out, const char *limit, const char *text,       \
-                                      std::size_t size, bool keepDouble, bool keepSingle) {  \
-        const Written written = WriteEscapedWithin<V>(*out, limit, text, size, keepDouble,   \
-                                                      keepSingle);                           \
-        *out = written.out;                                                                  \
-        return static_cast<std::size_t>(written.text - text);                                \
-    }                                                                                        \
-    char *WriteEscapedBlocks##V(char *out, const char *limit, const char *text,              \
-                                std::size_t blocks, bool keepDouble, bool keepSingle) {      \
-        const char *const last = text + kBlockBytes * blocks;                                \
-        return EscapeBlocks<V>(out, text, last, limit, keepDouble, keepSingle).out;          \
-    }                                                                                        \
-    std::size_t DecodeChunks##V(char **out, const char *text, std::size_t size) {            \
-        return DecodeChunks<V, Dense<V>>(out, text, size);                                   \
+#define JVHTML_VECTOR_PATH(V, Dense)                                                              \
+    std::size_t CopyClean##V(char *out, const char *text, std::size_t size, bool keepDouble,      \
+                             bool keepSingle) {                                                   \
+        return CopyClean<V>(out, text, size, keepDouble, keepSingle);                             \
+    }                                                                                             \
+    std::size_t EscapedLength##V(const char *text, std::size_t size, bool keepDouble,             \
+                                 bool keepSingle) {                                               \
+        return EscapedLength<V>(text, size, keepDouble, keepSingle);                              \
+    }                                                                                             \
+    std::size_t WriteEscapedWithin##V(char **out, const char *limit, const char *text,            \
+                                      std::size_t size, bool keepDouble, bool keepSingle) {       \
+        const Written written = WriteEscapedWithin<V>(*out, limit, text, size, keepDouble,        \
+                                                      keepSingle);                                \
+        *out = written.out;                                                                       \
+        return static_cast<std::size_t>(written.text - text);                                     \
+    }                                                                                             \
+    char *WriteEscapedBlocks##V(char *out, const char *text, std::size_t blocks, bool keepDouble, \
+                                bool keepSingle) {                                                \
+        return EscapeFewBlocks<V>(out, text, blocks, keepDouble, keepSingle);                     \
+    }                                                                                             \
+    std::size_t DecodeChunks##V(char **out, const char *text, std::size_t size) {                 \
+        return DecodeChunks<V, Dense<V>>(out, text, size);                                        \
     }
 
 #endif /* JVHTML_CODEC_VECTOR_LOOPS_H */
