@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -80,6 +81,31 @@ inline constexpr std::size_t kWriteRoom = kLongestEntity * 2 * kBlockBytes + kEs
 static_assert(kWriteRoom >= kBlockRoom);
 
 /*
+ * The most blocks a short text fills (a text shorter than two blocks, or
+ * the tail of a longer one), and the room its escaper needs from where it
+ * writes: the longest result of its blocks and the block it may store past
+ * it.
+ */
+inline constexpr std::size_t kShortBlocks = 2;
+constexpr std::size_t kShortRoom(std::size_t size) {
+    return (size + kBlockBytes - 1) / kBlockBytes * kBlockBytes * kLongestEntity + kBlockBytes;
+}
+
+/*
+ * Copies a short text to padded, which has room for kShortBlocks + 1
+ * blocks, with zero bytes up to whole blocks and the block after them, and
+ * returns how many blocks the text fills. Zero bytes are written as
+ * themselves, so the result of the padded blocks is the text's followed
+ * by the padding in them.
+ */
+inline std::size_t PadToBlocks(char *padded, const char *text, std::size_t size) {
+    const std::size_t blocks = (size + kBlockBytes - 1) / kBlockBytes;
+    std::memcpy(padded, text, size);
+    std::memset(padded + size, 0, (blocks + 1) * kBlockBytes - size);
+    return blocks;
+}
+
+/*
  * Sets the length of ds to length, which is at most kMaxStringLength,
  * making room for kResultMargin bytes more where the result is long
  * enough to be a block of the C library's allocator, and asking the
@@ -137,10 +163,11 @@ char *WriteEscapedScalar(char *out, const char *text, std::size_t size, bool kee
                          bool keepSingle);
 #if JVHTML_HAVE_X86_PATHS
 /*
- * The vector paths' loop for a few blocks, a block at a time: escapes
- * blocks whole 64-byte blocks of text to out, which has room for their
- * longest result and 64 bytes more. The 64 bytes after them are read, and
- * up to 64 bytes are stored past the result. Returns the end of the result.
+ * The vector paths' loop for a short text's blocks, a block at a time:
+ * escapes blocks whole 64-byte blocks of text, at most kShortBlocks, to
+ * out, which has kShortRoom(64 * blocks) bytes of room. The 64 bytes after
+ * them are read, and up to 64 bytes are stored past the result. Returns
+ * the end of the result.
  */
 char *WriteEscapedBlocksSse2(char *out, const char *text, std::size_t blocks, bool keepDouble,
                              bool keepSingle);

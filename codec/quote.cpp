@@ -82,29 +82,20 @@ void SetLength(Tcl_DString *ds, std::size_t length) {
  * result, and appended: measuring it would cost as much as writing it, and
  * a result that fits the dynamic string's own space needs no allocation.
  */
-inline constexpr std::size_t kShortText = 128;
+inline constexpr std::size_t kShortText = kShortBlocks * kBlockBytes;
 
-/*
- * Escapes a short text; the room check is the caller's. The padding is
- * zero bytes, written as themselves, so the result is the padded text's
- * result less them.
- */
+/* Escapes a short text; the room check is the caller's. */
 void QuoteShort(WriteBlocksProc *writeBlocks, Tcl_DString *ds, std::string_view text,
                 bool keepDouble, bool keepSingle) {
-    constexpr std::size_t kBlock = kBlockBytes;
-    /* The blocks, and the block after them that the block loop reads. */
-    char padded[kShortText + kBlock];
-    /* The longest result, and the block the loop may store past it. */
-    char escaped[kLongestEntity * kShortText + kBlock];
-    const std::size_t blocks = (text.size() + kBlock - 1) / kBlock;
-    if (blocks == 0) {
+    if (text.empty()) {
         return;
     }
-    std::memcpy(padded, text.data(), text.size());
-    std::memset(padded + text.size(), 0, (blocks + 1) * kBlock - text.size());
+    char padded[(kShortBlocks + 1) * kBlockBytes];
+    char escaped[kShortRoom(kShortText)];
+    const std::size_t blocks = PadToBlocks(padded, text.data(), text.size());
     const char *const end = writeBlocks(escaped, padded, blocks, keepDouble, keepSingle);
     const std::size_t length = static_cast<std::size_t>(end - escaped) -
-                               (blocks * kBlock - text.size());
+                               (blocks * kBlockBytes - text.size());
     Tcl_DStringAppend(ds, escaped, static_cast<int>(length));
 }
 

@@ -551,9 +551,9 @@ Written EscapeBlocks(char *out, const char *p, const char *last, const char *lim
 
 /*
  * The blocks while two remain, so that no load passes the end of the text,
- * then the last bytes byte by byte, for as long as what may be stored fits
- * below limit: all of the text where limit leaves kWriteRoom beyond the
- * result.
+ * then the last bytes from a copy padded to whole blocks, for as long as
+ * what may be stored fits below limit: all of the text where limit leaves
+ * kWriteRoom beyond the result.
  */
 template <class V>
 Written WriteEscapedWithin(char *out, const char *limit, const char *text, std::size_t size,
@@ -562,13 +562,20 @@ Written WriteEscapedWithin(char *out, const char *limit, const char *text, std::
     const char *const last = text + blocks * kBlockBytes;
     const Written written = EscapeBlocks<V>(out, text, last, limit, keepDouble, keepSingle);
     const std::size_t tail = size - blocks * kBlockBytes;
+    /* The tail's result is at least the tail: with kWriteRoom after it, it fits. */
+    static_assert(kBlockBytes + 1 + kWriteRoom >= kShortRoom(2 * kBlockBytes - 1));
     if (written.text != last ||
-        limit - written.out < static_cast<std::ptrdiff_t>(kLongestEntity * tail + kEscapeSlack)) {
+        limit - written.out < static_cast<std::ptrdiff_t>(kShortRoom(tail))) {
         return written;
     }
-    return {
-        WriteEveryByte(written.out, last, tail, kByteWrites[FlagsIndex(keepDouble, keepSingle)]),
-        text + size};
+    char padded[(kShortBlocks + 1) * kBlockBytes];
+    const std::size_t tailBlocks = PadToBlocks(padded, last, tail);
+    char *end = written.out;
+    const std::size_t flags = FlagsIndex(keepDouble, keepSingle);
+    EscapeByBlock<V>(&end, padded, static_cast<std::ptrdiff_t>(tailBlocks),
+                     SpecialBytes<V>(keepDouble, keepSingle), kEscapeWordTables[flags],
+                     kByteWrites[flags]);
+    return {end - (tailBlocks * kBlockBytes - tail), text + size};
 }
 
 /*

@@ -384,6 +384,54 @@ TEST(Paths, TextDenserThanItsStartForetells) {
     }
 }
 
+#if JVHTML_HAVE_X86_PATHS
+/*
+ * The vector writer on its own, into a destination that ends exactly at
+ * the limit it is given, every few bytes from no room at all to the room
+ * it is promised to finish in: it stores nothing past the limit (which
+ * AddressSanitizer would report), what it wrote is the escaped form of the
+ * text it says it used, and given kWriteRoom beyond the result it uses all
+ * of the text. The texts end in a tail shorter than two blocks, clean or
+ * dense, after blocks of each kind.
+ */
+TEST(Paths, WriterStopsShortOfTheLimit) {
+    using WriteWithin = std::size_t(char **, const char *, const char *, std::size_t, bool, bool);
+    std::vector<std::pair<const char *, WriteWithin *>> writers{
+        {"sse2", jvhtml::WriteEscapedWithinSse2}};
+    if (jvhtml::RunsAvx2Path()) {
+        writers.emplace_back("avx2", jvhtml::WriteEscapedWithinAvx2);
+    }
+    for (const std::size_t size : {1u, 63u, 64u, 65u, 127u, 128u, 129u, 191u, 192u, 255u, 300u}) {
+        for (const std::string_view ends : {"a", "\"", "a\"<"}) {
+            std::string text(size, ' ');
+            for (std::size_t i = 0; i < size; ++i) {
+                text[i] = i + 100 < size ? "ab&c"[i % 4] : ends[i % ends.size()];
+            }
+            for (const bool keep : {false, true}) {
+                const std::string whole = ReferenceQuote(text, keep, keep);
+                for (const auto &[name, write] : writers) {
+                    for (std::size_t room = 0; room <= whole.size() + jvhtml::kWriteRoom;
+                         room += room + 5 < whole.size() + jvhtml::kWriteRoom ? 5 : 1) {
+                        std::vector<char> destination(room);
+                        char *const start = destination.data();
+                        char *out = start;
+                        const std::size_t used = write(&out, start + room, text.data(), size, keep,
+                                                       keep);
+                        ASSERT_LE(used, size) << name;
+                        ASSERT_EQ(std::string(start, out),
+                                  ReferenceQuote(text.substr(0, used), keep, keep))
+                            << name << " size " << size << " room " << room;
+                        if (room >= whole.size() + jvhtml::kWriteRoom) {
+                            EXPECT_EQ(used, size) << name << " size " << size;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+#endif
+
 /*
  * Runs of one special byte long enough that the escaper's byte-wide sums
  * of what escaping adds would overflow if they were added up too late.
