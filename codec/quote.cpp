@@ -148,7 +148,15 @@ bool QuoteVector(CopyCleanProc *copyClean, EscapedLengthProc *escapedLength,
         return QuoteScalar(ds, text, keepDouble, keepSingle);
     }
     const std::size_t probe = std::min(text.size(), kCleanProbe);
-    SetLength(ds, oldLength + probe + kEscapeSlack);
+    /*
+     * A text no longer than the probe gets room at once for a result three
+     * times as long, still a block of Tcl's own allocator: all but the
+     * densest text with special bytes then needs no second block, whose
+     * growth would copy the first whole.
+     */
+    const std::size_t probeRoom = 3 * probe + kWriteRoom;
+    SetLength(ds, oldLength + (probe == text.size() && probeRoom <= room ? probeRoom
+                                                                         : probe + kEscapeSlack));
     std::size_t done = copyClean(Tcl_DStringValue(ds) + oldLength, text.data(), probe, keepDouble,
                                  keepSingle);
     if (done == probe && probe < text.size()) {
