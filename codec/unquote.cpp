@@ -69,28 +69,36 @@ inline constexpr std::size_t kChunkReach = kChunk + 8;
  */
 inline constexpr std::size_t kShortText = 2 * kChunk + 8;
 
+/* The most chunks a short text fills, and the room its decoding needs. */
+inline constexpr std::size_t kMostChunks = (kShortText + kChunk - 1) / kChunk;
+inline constexpr std::size_t kPaddedRoom = kMostChunks * kChunk + kChunkReach;
+
 /*
- * No sequence holds a zero byte, so the padding decodes as itself and no
- * sequence reaches into it: the result is the padded text's result less
- * the padding in its chunks.
+ * Decodes a text shorter than kShortText to out, which has kPaddedRoom
+ * bytes of room, from a copy padded with zero bytes; returns the end of
+ * the result. No sequence holds a zero byte, so the padding decodes as
+ * itself and no sequence reaches into it: the result is the padded text's
+ * result less the padding in its chunks.
  */
-void UnquoteShort(DecodeChunksProc *decodeChunks, Tcl_DString *ds, std::string_view text) {
-    constexpr std::size_t kMostChunks = (kShortText + kChunk - 1) / kChunk;
-    char padded[kMostChunks * kChunk + kChunkReach];
-    char decoded[kMostChunks * kChunk + kChunkReach];
+char *DecodePadded(DecodeChunksProc *decodeChunks, char *out, std::string_view text) {
+    char padded[kPaddedRoom];
     const std::size_t chunks = (text.size() + kChunk - 1) / kChunk;
-    if (chunks == 0) {
-        return;
-    }
     const std::size_t size = chunks * kChunk + kChunkReach;
     std::memcpy(padded, text.data(), text.size());
     std::memset(padded + text.size(), 0, size - text.size());
-    char *written = decoded;
+    char *written = out;
     const std::size_t used = decodeChunks(&written, padded, size);
     written = DecodeEntitiesScalar(written, padded + used, chunks * kChunk - used);
-    Tcl_DStringAppend(ds, decoded,
-                      static_cast<int>(static_cast<std::size_t>(written - decoded) -
-                                       (chunks * kChunk - text.size())));
+    return written - (chunks * kChunk - text.size());
+}
+
+void UnquoteShort(DecodeChunksProc *decodeChunks, Tcl_DString *ds, std::string_view text) {
+    if (text.empty()) {
+        return;
+    }
+    char decoded[kPaddedRoom];
+    const char *const end = DecodePadded(decodeChunks, decoded, text);
+    Tcl_DStringAppend(ds, decoded, static_cast<int>(end - decoded));
 }
 #endif
 
@@ -98,33 +106,43 @@ void UnquoteShort(DecodeChunksProc *decodeChunks, Tcl_DString *ds, std::string_v
 
 /*
  * The result is never longer than the text, so the destination grows once,
- * by the text's length (and the allocator's margin), and shrinks to what
- * was written at the end.
+ * by the text's length (and the allocator's margin, and the room of a
+ * padded tail), and shrinks to what was written at the end. The vector
+ * paths decode whole chunks, then the last bytes from a padded copy where
+ * the longest string leaves room for it, else byte by byte.
  */
 bool UnquoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text) {
     const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
     if (text.size() > kMaxStringLength - oldLength) {
         return false;
     }
-#if JVHTML_HAVE_X86_PATHS
-    if (text.size() < kShortText && path != CodecPath::kScalar) {
-        UnquoteShort(path == CodecPath::kAvx2 ? DecodeChunksAvx2 : DecodeChunksSse2, ds, text);
-        return true;
-    }
-#endif
-    GrowForResult(ds, oldLength + text.size());
-    char *const start = Tcl_DStringValue(ds);
-    char *const out = start + oldLength;
-    char *written = out;
+    std::size_t room = text.size();
     std::size_t used = 0;
 #if JVHTML_HAVE_X86_PATHS
-    if (path == CodecPath::kSse2) {
-        used = DecodeChunksSse2(&written, text.data(), text.size());
-    } else if (path == CodecPath::kAvx2) {
-        used = DecodeChunksAvx2(&written, text.data(), text.size());
+    DecodeChunksProc *const decodeChunks = path == CodecPath::kAvx2   ? DecodeChunksAvx2
+                                           : path == CodecPath::kSse2 ? DecodeChunksSse2
+                                                                      : nullptr;
+    if (decodeChunks != nullptr && text.size() < kShortText) {
+        UnquoteShort(decodeChunks, ds, text);
+        return true;
     }
+    const bool padTail = decodeChunks != nullptr &&
+                         text.size() + kPaddedRoom <= kMaxStringLength - oldLength;
+    room += padTail ? kPaddedRoom : 0;
 #else
     (void)path;
+#endif
+    GrowForResult(ds, oldLength + room);
+    char *const start = Tcl_DStringValue(ds);
+    char *written = start + oldLength;
+#if JVHTML_HAVE_X86_PATHS
+    if (decodeChunks != nullptr) {
+        used = decodeChunks(&written, text.data(), text.size());
+    }
+    if (padTail) {
+        written = DecodePadded(decodeChunks, written, {text.data() + used, text.size() - used});
+        used = text.size();
+    }
 #endif
     written = DecodeEntitiesScalar(written, text.data() + used, text.size() - used);
     Tcl_DStringSetLength(ds, static_cast<int>(written - start));
