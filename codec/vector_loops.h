@@ -687,8 +687,8 @@ constexpr EntityRepeats kEntityRepeats = MakeEntityRepeats();
  * row Row; at[k] holds the text k bytes further on.
  */
 template <class V, std::size_t Row, std::size_t... K>
-typename V::Vec MatchEntity(const typename V::Vec *at, const EntityRepeats &repeats,
-                            std::index_sequence<K...>) {
+[[gnu::always_inline]] inline typename V::Vec
+MatchEntity(const typename V::Vec *at, const EntityRepeats &repeats, std::index_sequence<K...>) {
     typename V::Vec match = V::Eq(at[0], V::Load(repeats.byte[Row][0]));
     ((match = V::And(match, V::Eq(at[K + 1], V::Load(repeats.byte[Row][K + 1])))), ...);
     return match;
@@ -701,8 +701,9 @@ typename V::Vec MatchEntity(const typename V::Vec *at, const EntityRepeats &repe
  * of its sequence.
  */
 template <class V, std::size_t... Row>
-void MatchEntities(const typename V::Vec *at, std::ptrdiff_t i, const EntityRepeats &repeats,
-                   typename V::Vec *change, std::uint64_t *starts, std::index_sequence<Row...>) {
+[[gnu::always_inline]] inline void
+MatchEntities(const typename V::Vec *at, std::ptrdiff_t i, const EntityRepeats &repeats,
+              typename V::Vec *change, std::uint64_t *starts, std::index_sequence<Row...>) {
     (
         [&] {
             constexpr std::size_t kLength = kEntities[Row].sequence.size();
@@ -735,7 +736,8 @@ struct DenseChunk {
  * every position, with every sequence (a load at each of the sequence's
  * offsets), without a branch per '&'. Each match's '&' becomes its
  * character and the rest of its bytes are dropped. Inlined into the chunk
- * loop, which GCC would otherwise call, spilling its vectors around it.
+ * loops, with the matches it is made of, which GCC would otherwise call,
+ * spilling its vectors around them.
  */
 template <class V>
 [[gnu::always_inline]] inline DenseChunk DecodeChunkPacked(char *out, const char *p,
@@ -822,28 +824,81 @@ static_assert(SlotsAreDistinct(), "two sequences share a slot: choose other byte
 static_assert(kEntityWords.length[0] >= 4, "the slot reads the fourth byte of a sequence");
 
 /*
- * Decodes whole 64-byte chunks of text into *out, which has room for size
- * bytes, advancing *out; returns how much of the text it used, leaving less
- * than 136 bytes for the caller's byte loop.
+ * Decodes each '&' of amps, the mask of the chunk at p, with the run of
+ * text before it, starting from run, to *outPointer, advancing it; returns
+ * the end of the last sequence. Each '&' costs a 64-byte copy from the end
+ * of the last sequence (what lands beyond the '&' is overwritten) and the
+ * store of the '&' decoded, without a branch on the text: the one sequence
+ * that the slot of the '&' allows is compared with it, and the character
+ * and the length of the decoded '&' are read from a table by the result.
  *
- * A chunk without '&' is copied whole. In a chunk with a few, each '&'
- * costs a 64-byte copy from the end of the last sequence (what lands beyond
- * the '&' is overwritten) and the store of the '&' decoded, the character
- * and the length of its sequence both chosen by a table lookup rather than
- * a branch. A chunk with more goes to Dense. The bytes of a sequence that
- * reaches past a chunk are skipped in the next one. Inside the loop the
- * loads stay within the text, and as the result is never ahead of the
- * text, the stores stay within the destination.
+ * Guess instead takes that sequence as matching and checks it after, so
+ * that the next copy starts without waiting for the comparison and the
+ * table: each '&' that begins no sequence then costs the processor's
+ * recovery from a wrong guess, and is counted in *misses. That wins where
+ * nearly every '&' begins a sequence, as in text escaped for HTML.
  */
-template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t)>
-std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) {
+template <class V, bool Guess>
+[[gnu::always_inline]] inline const char *DecodeAmps(char **outPointer, const char *p,
+                                                     const char *run, std::uint64_t amps,
+                                                     std::size_t *misses) {
+    char *out = *outPointer;
+    do {
+        const char *const at = p + __builtin_ctzll(amps);
+        amps &= amps - 1;
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        const unsigned slot = EntitySlotOf(word);
+        const bool match = (word & kEntitySlots.mask[slot]) == kEntitySlots.pattern[slot];
+        Copy64<V>(out, run);
+        out += at - run;
+        if constexpr (Guess) {
+            if (match) [[likely]] {
+                *out++ = kEntitySlots.character[16 + slot];
+                run = at + kEntitySlots.length[16 + slot];
+            } else {
+                *out++ = '&';
+                run = at + 1;
+                ++*misses;
+            }
+        } else {
+            const unsigned row = 16 * static_cast<unsigned>(match) + slot;
+            *out++ = kEntitySlots.character[row];
+            run = at + kEntitySlots.length[row];
+        }
+    } while (amps != 0);
+    *outPointer = out;
+    return run;
+}
+
+/*
+ * Decodes whole 64-byte chunks of text into *outPointer, which has room
+ * for size bytes, advancing it, up to where fewer than 136 bytes are left;
+ * returns how much of the text it used. A chunk without '&' is copied
+ * whole, one with more than a few goes to Dense, and the '&' of the others
+ * to DecodeAmps. The bytes of a sequence that reaches past a chunk are
+ * skipped in the next one. Inside the loop the loads stay within the text,
+ * and as the result is never ahead of the text, the stores stay within the
+ * destination.
+ *
+ * Guessing, it stops early, after the chunk, once the '&' that began no
+ * sequence are more than one in kMissRate bytes of the text so far and
+ * kAllowance bytes more: there, recovering from the wrong guesses costs
+ * more than guessing saves.
+ */
+template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t), bool Guess>
+[[gnu::always_inline]] inline std::size_t DecodeChunksFrom(char **outPointer, const char *text,
+                                                           std::size_t size) {
     constexpr std::ptrdiff_t kChunk = kBlock;
     /* Past this many '&' Dense is the cheaper. */
     constexpr int kDense = 5;
+    constexpr std::size_t kMissRate = 512;
+    constexpr std::size_t kAllowance = 16384;
     const typename V::Vec amp = V::Splat('&');
     char *out = *outPointer;
     const char *p = text;
     const char *const end = text + size;
+    std::size_t misses = 0;
     /*
      * The bytes at the start of this chunk that end the last one's last
      * sequence. Carried rather than starting the chunk after them, so that
@@ -870,28 +925,33 @@ std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) 
             skip = static_cast<std::ptrdiff_t>(dense.skip);
             continue;
         }
-        const char *run = p + skip;
-        do {
-            const char *const at = p + __builtin_ctzll(amps);
-            amps &= amps - 1;
-            std::uint64_t word;
-            std::memcpy(&word, at, sizeof word);
-            const unsigned slot = EntitySlotOf(word);
-            const unsigned row = 16 * static_cast<unsigned>((word & kEntitySlots.mask[slot]) ==
-                                                            kEntitySlots.pattern[slot]) +
-                                 slot;
-            Copy64<V>(out, run);
-            out += at - run;
-            *out++ = kEntitySlots.character[row];
-            run = at + kEntitySlots.length[row];
-        } while (amps != 0);
+        const char *const run = DecodeAmps<V, Guess>(&out, p, p + skip, amps, &misses);
         Copy64<V>(out, run);
         const std::ptrdiff_t over = run - (p + kChunk);
         out -= over < 0 ? over : 0;
         skip = over > 0 ? over : 0;
+        /* No product to work out while the allowance alone covers them. */
+        if (Guess && misses > kAllowance / kMissRate) [[unlikely]] {
+            if (misses * kMissRate > static_cast<std::size_t>(p - text) + kAllowance) {
+                p += kChunk;
+                break;
+            }
+        }
     }
     *outPointer = out;
     return static_cast<std::size_t>(p - text + skip);
+}
+
+/*
+ * Decodes whole 64-byte chunks of text into *out, which has room for size
+ * bytes, advancing *out; returns how much of the text it used, leaving less
+ * than 136 bytes for the caller's byte loop. It guesses until the text
+ * shows that its '&' begin no sequence too often, and goes on without.
+ */
+template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t)>
+std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) {
+    const std::size_t guessed = DecodeChunksFrom<V, Dense, true>(outPointer, text, size);
+    return guessed + DecodeChunksFrom<V, Dense, false>(outPointer, text + guessed, size - guessed);
 }
 
 /*

@@ -356,6 +356,28 @@ TEST(Paths, DecoderHandsSequencesAcrossEveryKindOfChunk) {
 }
 
 /*
+ * The decoder takes each '&' for the sequence it most likely begins while
+ * few '&' have begun none, and decodes the rest of the text without that
+ * guess from the chunk where too many have: long texts of whole sequences
+ * (none, or up to 40 KB of them), then chunks of every kind with
+ * incomplete sequences and lone '&', so that the change falls in each
+ * kind of chunk and within a sequence.
+ */
+TEST(Paths, DecoderStopsGuessingWhereTheTextStartsToMiss) {
+    static const std::string_view kWhole[] = {"&amp;", "&#39;", "&quot;", "&#34;", "&lt;", "&gt;"};
+    std::mt19937 random(512);
+    for (int i = 0; i < 60; ++i) {
+        std::string text;
+        const std::size_t whole = i % 4 == 0 ? 0 : random() % 40000;
+        while (text.size() < whole) {
+            text += random() % 4 == 0 ? kWhole[random() % std::size(kWhole)] : "word";
+        }
+        text += ChunkedSequences(random, 100 + random() % 600);
+        ExpectSameAsReference(text);
+    }
+}
+
+/*
  * The escaper sizes its destination from the start of a text. Here the
  * first 4 KiB after the first special byte have one special byte in a
  * hundred and the rest is all special bytes, or one byte in four (which
