@@ -92,16 +92,17 @@ constexpr std::size_t kShortRoom(std::size_t size) {
 }
 
 /*
- * Copies a short text to padded, which has room for kShortBlocks + 1
- * blocks, with zero bytes up to whole blocks and the block after them, and
- * returns how many blocks the text fills. Zero bytes are written as
- * themselves, so the result of the padded blocks is the text's followed
- * by the padding in them.
+ * Copies a short text to padded with zero bytes up to whole blocks and
+ * reach bytes after them, what the loop that takes the blocks reads past
+ * them, and returns how many blocks the text fills. Both codecs write a
+ * zero byte as itself and no sequence holds one, so the result of the
+ * padded blocks is the text's followed by the padding in them.
  */
-inline std::size_t PadToBlocks(char *padded, const char *text, std::size_t size) {
+inline std::size_t PadToBlocks(char *padded, const char *text, std::size_t size,
+                               std::size_t reach) {
     const std::size_t blocks = (size + kBlockBytes - 1) / kBlockBytes;
     std::memcpy(padded, text, size);
-    std::memset(padded + size, 0, (blocks + 1) * kBlockBytes - size);
+    std::memset(padded + size, 0, blocks * kBlockBytes + reach - size);
     return blocks;
 }
 

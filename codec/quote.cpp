@@ -92,7 +92,7 @@ void QuoteShort(WriteBlocksProc *writeBlocks, Tcl_DString *ds, std::string_view 
     }
     char padded[(kShortBlocks + 1) * kBlockBytes];
     char escaped[kShortRoom(kShortText)];
-    const std::size_t blocks = PadToBlocks(padded, text.data(), text.size());
+    const std::size_t blocks = PadToBlocks(padded, text.data(), text.size(), kBlockBytes);
     const char *const end = writeBlocks(escaped, padded, blocks, keepDouble, keepSingle);
     const std::size_t length = static_cast<std::size_t>(end - escaped) -
                                (blocks * kBlockBytes - text.size());

@@ -82,12 +82,9 @@ inline constexpr std::size_t kPaddedRoom = kMostChunks * kChunk + kChunkReach;
  */
 char *DecodePadded(DecodeChunksProc *decodeChunks, char *out, std::string_view text) {
     char padded[kPaddedRoom];
-    const std::size_t chunks = (text.size() + kChunk - 1) / kChunk;
-    const std::size_t size = chunks * kChunk + kChunkReach;
-    std::memcpy(padded, text.data(), text.size());
-    std::memset(padded + text.size(), 0, size - text.size());
+    const std::size_t chunks = PadToBlocks(padded, text.data(), text.size(), kChunkReach);
     char *written = out;
-    const std::size_t used = decodeChunks(&written, padded, size);
+    const std::size_t used = decodeChunks(&written, padded, chunks * kChunk + kChunkReach);
     written = DecodeEntitiesScalar(written, padded + used, chunks * kChunk - used);
     return written - (chunks * kChunk - text.size());
 }

@@ -569,7 +569,7 @@ Written WriteEscapedWithin(char *out, const char *limit, const char *text, std::
         return written;
     }
     char padded[(kShortBlocks + 1) * kBlockBytes];
-    const std::size_t tailBlocks = PadToBlocks(padded, last, tail);
+    const std::size_t tailBlocks = PadToBlocks(padded, last, tail, kBlockBytes);
     char *end = written.out;
     const std::size_t flags = FlagsIndex(keepDouble, keepSingle);
     EscapeByBlock<V>(&end, padded, static_cast<std::ptrdiff_t>(tailBlocks),
