@@ -10,7 +10,8 @@
  *
  *	V provides: Vec, kWidth, Load, Store, Splat, Eq, Or, And, Sub, Mask
  *	(one bit per byte), Zero, SumBytes (the sum of a vector's bytes) and
- *	TrailingZeros (of a 64-bit word, 64 for zero);
+ *	TrailingZeros (of a 64-bit word, 64 for zero), and kBmi1, whether
+ *	its translation unit may use BMI1's instructions;
  *	DecodeChunkPacked also needs Xor and StoreKept, and where V has
  *	Shuffle (a byte lookup in each 16-byte half) and Add, the escaper
  *	finds the special bytes with it.
@@ -359,38 +360,104 @@ template <class V>
 }
 
 /*
- * Escapes the blocks at p whose masks are given, followed by a zero mask,
- * to out; returns the end of the result. One step for each special byte
- * and one for each block, always the same instructions: a step copies 64
- * bytes from the end of the last escape (what lands beyond the next one is
- * overwritten) and stores the next special byte's escape, or, where the
+ * One step of EscapeSparse through the masks of a window: clears the lowest
+ * bit of *mask, or, where *mask has none left, moves *next into it and
+ * following into *next. Returns all ones where *mask had no bit left, zero
+ * where it had. The choice is made by conditional moves on a carry, so that
+ * one step's mask is ready two or three instructions after the last one's;
+ * selecting with masks made from a comparison, as the compiler does from
+ * the same choice written in C++, puts five and more between them.
+ */
+template <class V>
+[[gnu::always_inline]] inline std::uint64_t NextMask(std::uint64_t *mask, std::uint64_t *next,
+                                                     std::uint64_t following) {
+    std::uint64_t none;
+    if constexpr (V::kBmi1) {
+        /* BLSR sets the carry where its operand is zero. */
+        asm("blsr %[mask], %[mask]\n\t"
+            "cmovc %[next], %[mask]\n\t"
+            "cmovc %[following], %[next]\n\t"
+            "sbb %[none], %[none]"
+            : [mask] "+r"(*mask), [next] "+r"(*next), [none] "=r"(none)
+            : [following] "rm"(following)
+            : "cc");
+    } else {
+        std::uint64_t rest;
+        asm("lea -1(%[mask]), %[rest]\n\t"
+            "and %[mask], %[rest]\n\t"
+            "cmp $1, %[mask]\n\t"
+            "cmovc %[next], %[rest]\n\t"
+            "cmovc %[following], %[next]\n\t"
+            "sbb %[none], %[none]"
+            : [rest] "=&r"(rest), [next] "+r"(*next), [none] "=r"(none)
+            : [mask] "r"(*mask), [following] "rm"(following)
+            : "cc");
+        *mask = rest;
+    }
+    return none;
+}
+
+/*
+ * Escapes the blocks at p whose masks are given, followed by two zero
+ * masks, to out; returns the end of the result. One step for each special
+ * byte and one for each block, always the same instructions: a step copies
+ * 64 bytes from the end of the last escape (what lands beyond the next one
+ * is overwritten) and stores the next special byte's escape, or, where the
  * block has none left, an empty word, and moves to the next block. So the
  * loop ends once for all the blocks, where a loop for each block would end
  * where the predictor cannot know. The byte after the blocks is read.
+ *
+ * Two loops take the steps. The one for a window of kChainedBlocks or more
+ * keeps the next block's mask at hand and moves by NextMask, so that a
+ * step waits on the last one for two instructions; it takes about 0.93 of
+ * the time of the other on full windows, but 1.15 to 1.2 of it on windows
+ * of a few blocks, which a text's last blocks are where its destination
+ * was measured exactly. The other makes each step's mask from the last one's and the
+ * next block's, read where it is needed.
  */
+inline constexpr std::ptrdiff_t kChainedBlocks = 32;
+
 template <class V>
 [[gnu::always_inline]] inline char *EscapeSparse(char *out, const char *p,
                                                  const std::uint64_t *masks, std::ptrdiff_t blocks,
                                                  const std::uint64_t *words) {
     const std::ptrdiff_t end = blocks * kBlock;
-    std::uint64_t mask = *masks;
     std::ptrdiff_t block = 0;
     std::ptrdiff_t run = 0;
     /* Byte i of the text from p on is written at base + i. */
     char *base = out;
+    std::uint64_t mask = masks[0];
+    if (blocks < kChainedBlocks) {
+        while (block < end) {
+            const std::ptrdiff_t empty = mask == 0;
+            /* All ones where the step escapes a byte, zero where it moves on. */
+            const std::uint64_t escapes = static_cast<std::uint64_t>(empty) - 1;
+            const std::ptrdiff_t at = block + V::TrailingZeros(mask);
+            Copy64<V>(base + run, p + run);
+            const std::uint64_t word = words[static_cast<unsigned char>(p[at])] & escapes;
+            std::memcpy(base + at, &word, sizeof word);
+            base += static_cast<std::ptrdiff_t>(word >> 56);
+            run = at + 1 - empty;
+            mask = (mask & (mask - 1)) | (masks[1] & ~escapes);
+            masks += empty;
+            block += empty * kBlock;
+        }
+        return base + run;
+    }
+    std::uint64_t next = masks[1];
+    /* The mask that next takes when mask moves on. */
+    std::ptrdiff_t following = 2;
     while (block < end) {
-        const std::ptrdiff_t empty = mask == 0;
-        /* All ones where the step escapes a byte, zero where it moves on. */
-        const std::uint64_t escapes = static_cast<std::uint64_t>(empty) - 1;
         const std::ptrdiff_t at = block + V::TrailingZeros(mask);
         Copy64<V>(base + run, p + run);
-        const std::uint64_t word = words[static_cast<unsigned char>(p[at])] & escapes;
+        /* All ones where the step moves on, zero where it escapes a byte. */
+        const std::uint64_t movesOn = NextMask<V>(&mask, &next, masks[following]);
+        const std::uint64_t word = words[static_cast<unsigned char>(p[at])] & ~movesOn;
         std::memcpy(base + at, &word, sizeof word);
         base += static_cast<std::ptrdiff_t>(word >> 56);
-        run = at + 1 - empty;
-        mask = (mask & (mask - 1)) | (masks[1] & ~escapes);
-        masks += empty;
-        block += empty * kBlock;
+        run = at + 1 + static_cast<std::ptrdiff_t>(movesOn);
+        following -= static_cast<std::ptrdiff_t>(movesOn);
+        block += static_cast<std::ptrdiff_t>(movesOn & kBlock);
     }
     return base + run;
 }
@@ -483,8 +550,8 @@ template <class V>
 
 /*
  * Fills masks with those of the blocks at p, up to blocks of them, ending
- * before the first with more than kStepped special bytes, and puts a zero
- * mask after them for EscapeSparse. Returns how many it took.
+ * before the first with more than kStepped special bytes, and puts two zero
+ * masks after them for EscapeSparse. Returns how many it took.
  */
 template <class V>
 std::ptrdiff_t TakeMasks(std::uint64_t *masks, WindowCounts *counts, const char *p,
@@ -501,6 +568,7 @@ std::ptrdiff_t TakeMasks(std::uint64_t *masks, WindowCounts *counts, const char 
         counts->dense += count > kSparse;
     }
     masks[taken] = 0;
+    masks[taken + 1] = 0;
     return taken;
 }
 
@@ -522,7 +590,7 @@ Written EscapeBlocks(char *out, const char *p, const char *last, const char *lim
     const SpecialBytes<V> special(keepDouble, keepSingle);
     const std::uint64_t *const words = kEscapeWordTables[FlagsIndex(keepDouble, keepSingle)];
     const ByteWrites &writes = kByteWrites[FlagsIndex(keepDouble, keepSingle)];
-    std::uint64_t masks[kWindow + 1];
+    std::uint64_t masks[kWindow + 2];
     bool steps = false;
     while (p < last && limit - out >= static_cast<std::ptrdiff_t>(kBlockRoom)) {
         const std::ptrdiff_t room = limit - out - static_cast<std::ptrdiff_t>(kBlockRoom);
