@@ -407,13 +407,13 @@ template <class V>
  * loop ends once for all the blocks, where a loop for each block would end
  * where the predictor cannot know. The byte after the blocks is read.
  *
- * Two loops take the steps. The one for a window of kChainedBlocks or more
- * keeps the next block's mask at hand and moves by NextMask, so that a
- * step waits on the last one for two instructions; it takes about 0.93 of
- * the time of the other on full windows, but 1.15 to 1.2 of it on windows
- * of a few blocks, which a text's last blocks are where its destination
- * was measured exactly. The other makes each step's mask from the last one's and the
- * next block's, read where it is needed.
+ * Two loops take the steps. The one for windows of kChainedBlocks blocks
+ * or more keeps the next block's mask at hand and moves on by NextMask, so
+ * that a step waits on the last one for two instructions: on full windows
+ * it takes about 0.93 of the other's time. On windows of a few blocks, such
+ * as the last ones of a text whose destination was measured exactly, it
+ * takes 1.15 to 1.2 of it, so those keep the other loop, which makes each
+ * step's mask from the last one's and the next block's, read as needed.
  */
 inline constexpr std::ptrdiff_t kChainedBlocks = 32;
 
