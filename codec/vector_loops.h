@@ -426,6 +426,16 @@ template <class V>
     std::ptrdiff_t run = 0;
     /* Byte i of the text from p on is written at base + i. */
     char *base = out;
+    /*
+     * What every step does: copies 64 bytes from run and stores the escape
+     * of the byte at, or an empty word where escapes is zero.
+     */
+    auto copyAndEscape = [&](std::ptrdiff_t at, std::uint64_t escapes) {
+        Copy64<V>(base + run, p + run);
+        const std::uint64_t word = words[static_cast<unsigned char>(p[at])] & escapes;
+        std::memcpy(base + at, &word, sizeof word);
+        base += static_cast<std::ptrdiff_t>(word >> 56);
+    };
     std::uint64_t mask = masks[0];
     if (blocks < kChainedBlocks) {
         while (block < end) {
@@ -433,10 +443,7 @@ template <class V>
             /* All ones where the step escapes a byte, zero where it moves on. */
             const std::uint64_t escapes = static_cast<std::uint64_t>(empty) - 1;
             const std::ptrdiff_t at = block + V::TrailingZeros(mask);
-            Copy64<V>(base + run, p + run);
-            const std::uint64_t word = words[static_cast<unsigned char>(p[at])] & escapes;
-            std::memcpy(base + at, &word, sizeof word);
-            base += static_cast<std::ptrdiff_t>(word >> 56);
+            copyAndEscape(at, escapes);
             run = at + 1 - empty;
             mask = (mask & (mask - 1)) | (masks[1] & ~escapes);
             masks += empty;
@@ -449,12 +456,9 @@ template <class V>
     std::ptrdiff_t following = 2;
     while (block < end) {
         const std::ptrdiff_t at = block + V::TrailingZeros(mask);
-        Copy64<V>(base + run, p + run);
         /* All ones where the step moves on, zero where it escapes a byte. */
         const std::uint64_t movesOn = NextMask<V>(&mask, &next, masks[following]);
-        const std::uint64_t word = words[static_cast<unsigned char>(p[at])] & ~movesOn;
-        std::memcpy(base + at, &word, sizeof word);
-        base += static_cast<std::ptrdiff_t>(word >> 56);
+        copyAndEscape(at, ~movesOn);
         run = at + 1 + static_cast<std::ptrdiff_t>(movesOn);
         following -= static_cast<std::ptrdiff_t>(movesOn);
         block += static_cast<std::ptrdiff_t>(movesOn & kBlock);
