@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <random>
 
 #include "codec/codec.h"
@@ -40,6 +41,20 @@ std::string ReferenceUnquote(const std::string &text) {
     return jvtest::TakeText(&ds);
 }
 
+/*
+ * Gives the empty string ds room for any result of text, filled with a
+ * byte the tests' results hardly have, so that a byte a path fails to
+ * write shows, where it could otherwise hold the same byte of an earlier
+ * path's result left in the block by the allocator.
+ */
+void FillRoomFor(Tcl_DString *ds, const std::string &text) {
+    std::size_t room = 6 * text.size() + 4096;
+    room += room >= (std::size_t{16} << 10) ? std::size_t{520} << 10 : 0;
+    Tcl_DStringSetLength(ds, static_cast<int>(room));
+    std::memset(Tcl_DStringValue(ds), '\x01', room);
+    Tcl_DStringSetLength(ds, 0);
+}
+
 /* Checks every path, and every flag choice of the escaper, on one text. */
 void ExpectSameAsReference(const std::string &text) {
     for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
@@ -47,6 +62,7 @@ void ExpectSameAsReference(const std::string &text) {
             for (const bool keepSingle : {false, true}) {
                 Tcl_DString ds;
                 Tcl_DStringInit(&ds);
+                FillRoomFor(&ds, text);
                 ASSERT_TRUE(jvhtml::QuoteHtmlOn(path, &ds, text, keepDouble, keepSingle));
                 ASSERT_EQ(jvtest::TakeText(&ds), ReferenceQuote(text, keepDouble, keepSingle))
                     << Name(path) << " keepDouble " << keepDouble << " keepSingle " << keepSingle
@@ -57,6 +73,7 @@ void ExpectSameAsReference(const std::string &text) {
     for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
         Tcl_DString ds;
         Tcl_DStringInit(&ds);
+        FillRoomFor(&ds, text);
         ASSERT_TRUE(jvhtml::UnquoteHtmlOn(path, &ds, text));
         ASSERT_EQ(jvtest::TakeText(&ds), ReferenceUnquote(text)) << Name(path) << " text: " << text;
     }
@@ -313,8 +330,9 @@ TEST(Paths, AppendAfterWhatTheStringHolds) {
  * its own number of '&' (none, as many as the steps every sparse chunk
  * takes and one either side, the most a sparse chunk has and one more, or
  * many), mostly as sequences, some of them incomplete, and the chunk's
- * last one may reach into the next chunk by any of its bytes, so that
- * every way hands a sequence over to every other.
+ * last one may reach into the next chunk by any of its bytes or end in
+ * one of its last bytes, so that every way hands a sequence over to every
+ * other.
  */
 std::string ChunkedSequences(std::mt19937 &random, std::size_t chunks) {
     static const std::string_view kPieces[] = {"&amp;", "&#39;", "&quot;", "&#34;", "&lt;",
@@ -334,12 +352,17 @@ std::string ChunkedSequences(std::mt19937 &random, std::size_t chunks) {
         }
         part.resize(64);
         carried = {};
-        if (random() % 2 == 0) {
+        const unsigned ending = random() % 4;
+        if (ending < 2) {
             /* The last sequence ends 0 to 5 bytes into the next chunk. */
             const std::string_view piece = kPieces[random() % 6];
             const std::size_t inside = 1 + random() % piece.size();
             part.replace(64 - inside, inside, piece.substr(0, inside));
             carried = piece.substr(inside);
+        } else if (ending == 2) {
+            /* Or in one of the chunk's last 12 bytes. */
+            const std::string_view piece = kPieces[random() % 6];
+            part.replace(64 - random() % 12 - piece.size(), piece.size(), piece);
         }
         text += part;
     }
