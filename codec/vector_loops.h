@@ -10,8 +10,9 @@
  *
  *	V provides: Vec, kWidth, Load, Store, Splat, Eq, Or, And, Sub, Mask
  *	(one bit per byte), Zero, SumBytes (the sum of a vector's bytes) and
- *	TrailingZeros (of a 64-bit word, 64 for zero), and kBmi1, whether
- *	its translation unit may use BMI1's instructions;
+ *	TrailingZeros (of a 64-bit word, 64 for zero), kBmi1, whether
+ *	its translation unit may use BMI1's instructions, and kListsAmps,
+ *	whether the decoder lists the '&' of busy text;
  *	DecodeChunkPacked also needs Xor and StoreKept, and where V has
  *	Shuffle (a byte lookup in each 16-byte half) and Add, the escaper
  *	finds the special bytes with it.
@@ -243,6 +244,7 @@ constexpr int CountBits(std::uint64_t x) {
  * the bytes in one that match, as match marks them (0xFF) in a vector.
  */
 inline constexpr std::ptrdiff_t kBlock = kBlockBytes;
+inline constexpr std::ptrdiff_t kChunk = kBlock;
 static_assert(kBlock == 64, "a block's bytes are the bits of one 64-bit mask");
 
 template <class V>
@@ -816,7 +818,6 @@ template <class V>
                                                            std::size_t skip) {
     using Vec = typename V::Vec;
     constexpr std::ptrdiff_t kWidth = V::kWidth;
-    constexpr std::ptrdiff_t kChunk = kBlock;
     Vec decoded[kChunk / kWidth];
     std::uint64_t starts[kLongestEntity + 1] = {};
     for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
@@ -847,18 +848,27 @@ template <class V>
 
 /*
  * For the sparse decoder: the one sequence that can begin with a word of
- * text, chosen by the bytes after the '&' and three bytes on, which tell
- * the six apart; a slot no sequence takes never matches.
+ * text, chosen by a multiplicative hash of its first four bytes, which every
+ * sequence has and which tell the six apart (the multiplier is one of
+ * xxHash's primes); a slot no sequence takes never matches. Two
+ * instructions, where picking bytes out of the word takes five.
  */
+inline constexpr std::uint32_t kSlotMultiplier = 0x27D4EB2Fu;
+
 constexpr unsigned EntitySlotOf(std::uint64_t word) {
-    return static_cast<unsigned>((word >> 8) + ((word >> 24) << 1)) & 15u;
+    return (static_cast<std::uint32_t>(word) * kSlotMultiplier) >> 28;
 }
 
 struct EntitySlots {
     std::uint64_t mask[16];
     std::uint64_t pattern[16];
-    /* Indexed by 16 when the slot's sequence matched, plus the slot. */
+    /*
+     * Indexed by the slot where the slot's sequence matched, by 16 plus the
+     * slot where it did not: the bytes of text used, how many fewer bytes
+     * are written, and the character written.
+     */
     std::uint8_t length[32];
+    std::uint8_t shrink[32];
     char character[32];
 };
 
@@ -874,8 +884,9 @@ constexpr EntitySlots MakeEntitySlots() {
         const unsigned slot = EntitySlotOf(kEntityWords.pattern[row]);
         slots.mask[slot] = kEntityWords.mask[row];
         slots.pattern[slot] = kEntityWords.pattern[row];
-        slots.length[16 + slot] = kEntityWords.length[row];
-        slots.character[16 + slot] = kEntityWords.character[row];
+        slots.length[slot] = kEntityWords.length[row];
+        slots.shrink[slot] = static_cast<std::uint8_t>(kEntityWords.length[row] - 1);
+        slots.character[slot] = kEntityWords.character[row];
     }
     return slots;
 }
@@ -892,17 +903,108 @@ constexpr bool SlotsAreDistinct() {
     }
     return true;
 }
-static_assert(SlotsAreDistinct(), "two sequences share a slot: choose other bytes");
-static_assert(kEntityWords.length[0] >= 4, "the slot reads the fourth byte of a sequence");
+static_assert(SlotsAreDistinct(), "two sequences share a slot: choose another multiplier");
+
+constexpr bool SequencesHaveFourBytes() {
+    for (std::size_t row = 0; row < kEntityCount; ++row) {
+        if (kEntityWords.length[row] < 4) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(SequencesHaveFourBytes(), "the slot hashes the first four bytes of a sequence");
 
 /*
- * Decodes each '&' of amps, the mask of the chunk at p, with the run of
- * text before it, starting from run, to *outPointer, advancing it; returns
- * the end of the last sequence. Each '&' costs a 64-byte copy from the end
- * of the last sequence (what lands beyond the '&' is overwritten) and the
+ * Where the decoder writes: byte i of the text from p on goes to base + i,
+ * base being an address kept as an integer, as it moves below the start
+ * of the destination where sequences shrink the result. So each store's
+ * address is base and an offset, with nothing to add first.
+ */
+inline char *OutputAt(std::uintptr_t base, std::ptrdiff_t i) {
+    return reinterpret_cast<char *>(base + static_cast<std::uintptr_t>(i));
+}
+
+/* The most '&' a chunk may hold to be listed. */
+inline constexpr int kListedAmps = 5;
+
+/*
+ * What a pass over a window of chunks did: how many chunks it took, how
+ * many of them held '&', and whether it stopped before a chunk with more
+ * than kListedAmps, which is Dense's; ListAmps also says how many '&' it
+ * listed.
+ */
+struct ChunkPass {
+    std::ptrdiff_t chunks = 0;
+    std::ptrdiff_t busy = 0;
+    std::ptrdiff_t dense = 0;
+    bool denseNext = false;
+    std::ptrdiff_t amps = 0;
+};
+
+/*
+ * The trailing zeros of x, any count where x is zero. Without BMI1's
+ * count, which is 64 for zero, a top bit set makes the count defined
+ * without a branch, and changes it for no other word.
+ */
+template <class V>
+[[gnu::always_inline]] inline std::ptrdiff_t AnyTrailingZeros(std::uint64_t x) {
+    if constexpr (V::kBmi1) {
+        return V::TrailingZeros(x);
+    } else {
+        return __builtin_ctzll(x | std::uint64_t{1} << 63);
+    }
+}
+
+/*
+ * Lists the '&' of the chunks at p, up to chunks of them, in offsets,
+ * which has room for kListedAmps of each and kWrittenAmps more, ending
+ * before the first chunk with more than kListedAmps. The offsets of a
+ * chunk's first kWrittenAmps '&' are written without a branch (those past
+ * its last one are overwritten by the next chunk's), so that the number
+ * of '&' in a chunk, which the processor cannot foresee, decides nothing
+ * but where the next chunk's go.
+ */
+inline constexpr int kWrittenAmps = 3;
+
+template <class V>
+[[gnu::always_inline]] inline ChunkPass ListAmps(std::uint16_t *offsets, const char *p,
+                                                 std::ptrdiff_t chunks, typename V::Vec amp) {
+    ChunkPass list;
+    while (list.chunks < chunks) {
+        std::uint64_t amps = AmpMask64<V>(p + list.chunks * kChunk, amp);
+        const int count = CountBits(amps);
+        if (count > kListedAmps) {
+            list.denseNext = true;
+            break;
+        }
+        std::uint16_t *const to = offsets + list.amps;
+        const auto chunkOffset = static_cast<std::uint16_t>(list.chunks * kChunk);
+        for (int k = 0; k < kWrittenAmps; ++k) {
+            to[k] = static_cast<std::uint16_t>(chunkOffset + AnyTrailingZeros<V>(amps));
+            amps &= amps - 1;
+        }
+        if (count > kWrittenAmps) [[unlikely]] {
+            for (int k = kWrittenAmps; k < count; ++k) {
+                to[k] = static_cast<std::uint16_t>(chunkOffset + __builtin_ctzll(amps));
+                amps &= amps - 1;
+            }
+        }
+        list.amps += count;
+        ++list.chunks;
+        list.busy += count != 0;
+    }
+    return list;
+}
+
+/*
+ * Decodes the '&' at offset at from p, with the run of text before it from
+ * offset *run, moving *run to the end of its sequence and *base down by
+ * what the sequence shrinks. It costs a 64-byte copy from *run, at most 64
+ * bytes before the '&' (what lands beyond the '&' is overwritten), and the
  * store of the '&' decoded, without a branch on the text: the one sequence
- * that the slot of the '&' allows is compared with it, and the character
- * and the length of the decoded '&' are read from a table by the result.
+ * that the slot of the '&' allows is compared with it, and the character,
+ * length and shrink of the decoded '&' are read from a table by the result.
  *
  * Guess instead takes that sequence as matching and checks it after, so
  * that the next copy starts without waiting for the comparison and the
@@ -911,49 +1013,157 @@ static_assert(kEntityWords.length[0] >= 4, "the slot reads the fourth byte of a 
  * nearly every '&' begins a sequence, as in text escaped for HTML.
  */
 template <class V, bool Guess>
-[[gnu::always_inline]] inline const char *DecodeAmps(char **outPointer, const char *p,
-                                                     const char *run, std::uint64_t amps,
-                                                     std::size_t *misses) {
-    char *out = *outPointer;
-    do {
-        const char *const at = p + __builtin_ctzll(amps);
-        amps &= amps - 1;
-        std::uint64_t word;
-        std::memcpy(&word, at, sizeof word);
-        const unsigned slot = EntitySlotOf(word);
-        const bool match = (word & kEntitySlots.mask[slot]) == kEntitySlots.pattern[slot];
-        Copy64<V>(out, run);
-        out += at - run;
-        if constexpr (Guess) {
-            if (match) [[likely]] {
-                *out++ = kEntitySlots.character[16 + slot];
-                run = at + kEntitySlots.length[16 + slot];
-            } else {
-                *out++ = '&';
-                run = at + 1;
-                ++*misses;
-            }
+[[gnu::always_inline]] inline void DecodeAmpAt(std::uintptr_t *basePointer,
+                                               std::ptrdiff_t *runPointer, const char *p,
+                                               std::ptrdiff_t at, std::size_t *misses) {
+    std::uintptr_t base = *basePointer;
+    std::ptrdiff_t run = *runPointer;
+    std::uint64_t word;
+    std::memcpy(&word, p + at, sizeof word);
+    const unsigned slot = EntitySlotOf(word);
+    const bool match = (word & kEntitySlots.mask[slot]) == kEntitySlots.pattern[slot];
+    Copy64<V>(OutputAt(base, run), p + run);
+    if constexpr (Guess) {
+        if (match) [[likely]] {
+            *OutputAt(base, at) = kEntitySlots.character[slot];
+            run = at + kEntitySlots.length[slot];
+            base -= kEntitySlots.shrink[slot];
         } else {
-            const unsigned row = 16 * static_cast<unsigned>(match) + slot;
-            *out++ = kEntitySlots.character[row];
-            run = at + kEntitySlots.length[row];
+            *OutputAt(base, at) = '&';
+            run = at + 1;
+            ++*misses;
         }
+    } else {
+        const unsigned row = slot + 16 * static_cast<unsigned>(!match);
+        *OutputAt(base, at) = kEntitySlots.character[row];
+        run = at + kEntitySlots.length[row];
+        base -= kEntitySlots.shrink[row];
+    }
+    *basePointer = base;
+    *runPointer = run;
+}
+
+/*
+ * Decodes the chunks at p whose '&' are listed in offsets, from offset
+ * *run of the first, moving *run and *base on to the chunk after them. One
+ * loop takes every '&' of the window, so that it ends where the predictor
+ * knows it will, where a loop for each chunk ends where it cannot; runs
+ * longer than 64 bytes between them, rare in busy text, take more copies.
+ */
+template <class V, bool Guess>
+[[gnu::always_inline]] inline void
+DecodeListed(std::uintptr_t *basePointer, std::ptrdiff_t *runPointer, const char *p,
+             const std::uint16_t *offsets, ChunkPass list, std::size_t *misses) {
+    std::uintptr_t base = *basePointer;
+    std::ptrdiff_t run = *runPointer;
+    for (std::ptrdiff_t i = 0; i < list.amps; ++i) {
+        const std::ptrdiff_t at = offsets[i];
+        /* Rare in busy text: a run of more than 64 bytes before the '&'. */
+        while (at - run > kChunk) {
+            Copy64<V>(OutputAt(base, run), p + run);
+            run += kChunk;
+        }
+        DecodeAmpAt<V, Guess>(&base, &run, p, at, misses);
+    }
+    /* The rest of the window; a sequence may reach past its end. */
+    const std::ptrdiff_t end = list.chunks * kChunk;
+    while (end - run > kChunk) {
+        Copy64<V>(OutputAt(base, run), p + run);
+        run += kChunk;
+    }
+    Copy64<V>(OutputAt(base, run), p + run);
+    run = run > end ? run : end;
+    *basePointer = base + static_cast<std::uintptr_t>(end);
+    *runPointer = run - end;
+}
+
+/*
+ * Decodes each '&' of amps, the mask of the chunk at p, from offset *run
+ * of the chunk, moving *run to the end of the last sequence and *base down
+ * by what the sequences shrink.
+ */
+template <class V, bool Guess>
+[[gnu::always_inline]] inline void DecodeAmps(std::uintptr_t *base, std::ptrdiff_t *run,
+                                              const char *p, std::uint64_t amps,
+                                              std::size_t *misses) {
+    do {
+        const std::ptrdiff_t at = __builtin_ctzll(amps);
+        amps &= amps - 1;
+        DecodeAmpAt<V, Guess>(base, run, p, at, misses);
     } while (amps != 0);
-    *outPointer = out;
-    return run;
+}
+
+/*
+ * Decodes the chunks at p a chunk at a time, from offset *run of the first,
+ * moving *run and *base on to the chunk after them, and counts them. A
+ * chunk without '&' is copied whole, one with more than kListedAmps goes
+ * to Dense, and the '&' of the others to DecodeAmps.
+ */
+template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t), bool Guess>
+[[gnu::always_inline]] inline ChunkPass
+DecodeByChunk(std::uintptr_t *basePointer, std::ptrdiff_t *runPointer, const char *p,
+              std::ptrdiff_t chunks, typename V::Vec amp, std::size_t *misses) {
+    std::uintptr_t base = *basePointer;
+    std::ptrdiff_t run = *runPointer;
+    ChunkPass pass;
+    for (; pass.chunks < chunks; ++pass.chunks, p += kChunk) {
+        const std::uint64_t amps = AmpMask64<V>(p, amp);
+        /* Where listing does not pay, most chunks have no '&'. */
+        if (amps == 0) [[likely]] {
+            if (run == 0) [[likely]] {
+                /* Mostly nothing is skipped, and then the loads above serve. */
+                Copy64<V>(OutputAt(base, 0), p);
+            } else {
+                Copy64<V>(OutputAt(base, run), p + run);
+                run = 0;
+            }
+            base += kChunk;
+            continue;
+        }
+        ++pass.busy;
+        if (CountBits(amps) > kListedAmps) {
+            ++pass.dense;
+            const DenseChunk dense = Dense(OutputAt(base, run), p, static_cast<std::size_t>(run));
+            run = static_cast<std::ptrdiff_t>(dense.skip);
+            base = reinterpret_cast<std::uintptr_t>(dense.out) - static_cast<std::uintptr_t>(run);
+            continue;
+        }
+        DecodeAmps<V, Guess>(&base, &run, p, amps, misses);
+        Copy64<V>(OutputAt(base, run), p + run);
+        base += kChunk;
+        run = run > kChunk ? run - kChunk : 0;
+    }
+    *basePointer = base;
+    *runPointer = run;
+    return pass;
+}
+
+/*
+ * Whether listing the '&' pays on the next window, judged by the last pass
+ * and the dense chunk it stopped before: where a chunk in four or more
+ * holds no '&', the chunk loop's branch on a clean chunk is cheaper than
+ * listing; where a chunk in four or more holds many, listing would stop at
+ * each. V says whether it pays at all.
+ */
+template <class V>
+bool ListingPays(ChunkPass pass) {
+    const std::ptrdiff_t chunks = pass.chunks + pass.denseNext;
+    const std::ptrdiff_t busy = pass.busy + pass.denseNext;
+    const std::ptrdiff_t dense = pass.dense + pass.denseNext;
+    return V::kListsAmps && 4 * busy >= 3 * chunks && 4 * dense < chunks;
 }
 
 /*
  * Decodes whole 64-byte chunks of text into *outPointer, which has room
  * for size bytes, advancing it, up to where fewer than 136 bytes are left;
- * returns how much of the text it used. A chunk without '&' is copied
- * whole, one with more than a few goes to Dense, and the '&' of the others
- * to DecodeAmps. The bytes of a sequence that reaches past a chunk are
- * skipped in the next one. Inside the loop the loads stay within the text,
- * and as the result is never ahead of the text, the stores stay within the
- * destination.
+ * returns how much of the text it used. It works through windows of up to
+ * 64 chunks: by DecodeListed where ListingPays, with a chunk of more than
+ * kListedAmps '&' by Dense, else by DecodeByChunk. The bytes of a sequence
+ * that reaches past a chunk are skipped in the next one. Inside the loop
+ * the loads stay within the text, and as the result is never ahead of the
+ * text, the stores stay within the destination.
  *
- * Guessing, it stops early, after the chunk, once the '&' that began no
+ * Guessing, it stops early, after a window, once the '&' that began no
  * sequence are more than one in kMissRate bytes of the text so far and
  * kAllowance bytes more: there, recovering from the wrong guesses costs
  * more than guessing saves.
@@ -961,57 +1171,53 @@ template <class V, bool Guess>
 template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t), bool Guess>
 [[gnu::always_inline]] inline std::size_t DecodeChunksFrom(char **outPointer, const char *text,
                                                            std::size_t size) {
-    constexpr std::ptrdiff_t kChunk = kBlock;
-    /* Past this many '&' Dense is the cheaper. */
-    constexpr int kDense = 5;
+    constexpr std::ptrdiff_t kWindow = 64;
+    constexpr std::ptrdiff_t kReach = 2 * kChunk + 8;
     constexpr std::size_t kMissRate = 512;
     constexpr std::size_t kAllowance = 16384;
     const typename V::Vec amp = V::Splat('&');
-    char *out = *outPointer;
+    std::uint16_t offsets[V::kListsAmps ? kWindow * kListedAmps + kWrittenAmps : 1];
+    std::uintptr_t base = reinterpret_cast<std::uintptr_t>(*outPointer);
     const char *p = text;
     const char *const end = text + size;
     std::size_t misses = 0;
     /*
-     * The bytes at the start of this chunk that end the last one's last
-     * sequence. Carried rather than starting the chunk after them, so that
-     * where a chunk starts never waits on the decoding of the last one.
+     * Where the chunk's text still to be written starts: past 0 where the
+     * last chunk's last sequence ends in this one. Carried rather than
+     * starting the chunk after it, so that where a chunk starts never
+     * waits on the decoding of the last one.
      */
-    std::ptrdiff_t skip = 0;
-    for (; end - p >= 2 * kChunk + 8; p += kChunk) {
-        std::uint64_t amps = AmpMask64<V>(p, amp);
-        if (amps == 0) {
-            if (skip == 0) {
-                /* Mostly nothing is skipped, and then the loads above serve. */
-                Copy64<V>(out, p);
-                out += kChunk;
-                continue;
+    std::ptrdiff_t run = 0;
+    bool listing = false;
+    while (end - p >= kReach) {
+        std::ptrdiff_t chunks = (end - p - kReach) / kChunk + 1;
+        chunks = chunks < kWindow ? chunks : kWindow;
+        ChunkPass pass;
+        if (!listing) {
+            pass = DecodeByChunk<V, Dense, Guess>(&base, &run, p, chunks, amp, &misses);
+        } else if constexpr (V::kListsAmps) {
+            pass = ListAmps<V>(offsets, p, chunks, amp);
+            if (pass.chunks > 0) {
+                DecodeListed<V, Guess>(&base, &run, p, offsets, pass, &misses);
             }
-            Copy64<V>(out, p + skip);
-            out += kChunk - skip;
-            skip = 0;
-            continue;
         }
-        if (CountBits(amps) > kDense) {
-            const DenseChunk dense = Dense(out, p, static_cast<std::size_t>(skip));
-            out = dense.out;
-            skip = static_cast<std::ptrdiff_t>(dense.skip);
-            continue;
+        p += pass.chunks * kChunk;
+        if (pass.denseNext) {
+            const DenseChunk dense = Dense(OutputAt(base, run), p, static_cast<std::size_t>(run));
+            run = static_cast<std::ptrdiff_t>(dense.skip);
+            base = reinterpret_cast<std::uintptr_t>(dense.out) - static_cast<std::uintptr_t>(run);
+            p += kChunk;
         }
-        const char *const run = DecodeAmps<V, Guess>(&out, p, p + skip, amps, &misses);
-        Copy64<V>(out, run);
-        const std::ptrdiff_t over = run - (p + kChunk);
-        out -= over < 0 ? over : 0;
-        skip = over > 0 ? over : 0;
+        listing = ListingPays<V>(pass);
         /* No product to work out while the allowance alone covers them. */
         if (Guess && misses > kAllowance / kMissRate) [[unlikely]] {
             if (misses * kMissRate > static_cast<std::size_t>(p - text) + kAllowance) {
-                p += kChunk;
                 break;
             }
         }
     }
-    *outPointer = out;
-    return static_cast<std::size_t>(p - text + skip);
+    *outPointer = OutputAt(base, run);
+    return static_cast<std::size_t>(p - text + run);
 }
 
 /*
@@ -1029,12 +1235,12 @@ std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) 
 /*
  * The dense chunk without shuffles: each '&' in turn, the runs between
  * them copied 64 bytes at a time. Decodes the 64 bytes at p to out but
- * for the first skip; the 136 bytes from p can be read.
+ * for the first skip; the 136 bytes from p can be read. Called, not
+ * inlined: inlined into the chunk loop, it leaves GCC too few 16-byte
+ * registers for the loop, whose clean chunks then go through the stack.
  */
 template <class V>
-[[gnu::always_inline]] inline DenseChunk DecodeChunkByAmp(char *out, const char *p,
-                                                          std::size_t skip) {
-    constexpr std::ptrdiff_t kChunk = kBlock;
+[[gnu::noinline]] DenseChunk DecodeChunkByAmp(char *out, const char *p, std::size_t skip) {
     const typename V::Vec amp = V::Splat('&');
     std::uint64_t mask = AmpMask64<V>(p, amp);
     const char *run = p + skip;

@@ -334,10 +334,13 @@ TEST(Paths, AppendAfterWhatTheStringHolds) {
  * one of its last bytes, so that every way hands a sequence over to every
  * other.
  */
-std::string ChunkedSequences(std::mt19937 &random, std::size_t chunks) {
+constexpr unsigned kEveryCount[] = {0, 1, 2, 3, 4, 5, 6, 7, 12};
+
+template <std::size_t N = std::size(kEveryCount)>
+std::string ChunkedSequences(std::mt19937 &random, std::size_t chunks,
+                             const unsigned (&kCounts)[N] = kEveryCount) {
     static const std::string_view kPieces[] = {"&amp;", "&#39;", "&quot;", "&#34;", "&lt;",
                                                "&gt;",  "&am",   "&#3",    "&",     "&quot"};
-    static const unsigned kCounts[] = {0, 1, 2, 3, 4, 5, 6, 7, 12};
     std::string text;
     std::string_view carried;
     for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
@@ -375,6 +378,30 @@ TEST(Paths, DecoderHandsSequencesAcrossEveryKindOfChunk) {
         const std::string text = ChunkedSequences(random, 2 + random() % 12);
         ExpectSameAsReference(text);
         ExpectSameAsReference(text.substr(random() % 64));
+    }
+}
+
+/*
+ * Where nearly every chunk holds a few '&', the decoder lists the '&' of
+ * many chunks at once and decodes them in one loop: texts of such chunks
+ * after a start that makes it list, with a chunk now and then that holds
+ * none (a run of more than 64 bytes between two '&') or too many to list,
+ * at which the listing must stop, at any point of a list and with a
+ * sequence reaching into or out of them. Every '&' of the start begins a
+ * sequence and many of the chunks' do not, so that the decoder lists both
+ * while it guesses and after.
+ */
+TEST(Paths, DecoderListsTheAmpersandsOfBusyText) {
+    static const unsigned kMostlyListed[] = {1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 2, 3, 0, 6, 12};
+    std::mt19937 random(4224);
+    for (int i = 0; i < 200; ++i) {
+        std::string text;
+        const std::size_t start = 4096 + random() % 4096;
+        while (text.size() < start) {
+            text += random() % 2 == 0 ? "text &amp; more " : "&lt;b&gt; &quot;x&quot; ";
+        }
+        text += ChunkedSequences(random, 64 + random() % 400, kMostlyListed);
+        ExpectSameAsReference(text);
     }
 }
 
