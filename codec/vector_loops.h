@@ -925,14 +925,17 @@ inline char *OutputAt(std::uintptr_t base, std::ptrdiff_t i) {
     return reinterpret_cast<char *>(base + static_cast<std::uintptr_t>(i));
 }
 
-/* The most '&' a chunk may hold to be listed. */
+/*
+ * The most '&' a chunk may hold to be listed, or decoded one by one in the
+ * chunk loop; past this many Dense is the cheaper.
+ */
 inline constexpr int kListedAmps = 5;
 
 /*
  * What a pass over a window of chunks did: how many chunks it took, how
- * many of them held '&', and whether it stopped before a chunk with more
- * than kListedAmps, which is Dense's; ListAmps also says how many '&' it
- * listed.
+ * many of them held '&' and how many of those more than kListedAmps (which
+ * went to Dense), whether it stopped before a chunk with that many, and,
+ * from ListAmps, how many '&' it listed.
  */
 struct ChunkPass {
     std::ptrdiff_t chunks = 0;
