@@ -58,20 +58,6 @@ inline std::string ReferenceUnquote(const std::string &text) {
     return Take(&ds);
 }
 
-/*
- * Initialises ds, empty, with room for any result of text filled with a
- * byte that results hardly have, so that a byte a path fails to write
- * shows rather than one of an earlier path's result left in the block.
- */
-inline void InitFilled(Tcl_DString *ds, const std::string &text) {
-    std::size_t room = 6 * text.size() + 4096;
-    room += room >= (std::size_t{16} << 10) ? std::size_t{520} << 10 : 0;
-    Tcl_DStringInit(ds);
-    Tcl_DStringSetLength(ds, static_cast<int>(room));
-    std::memset(Tcl_DStringValue(ds), '\x01', room);
-    Tcl_DStringSetLength(ds, 0);
-}
-
 /* Stops the run, so that libFuzzer saves the input, when check is false. */
 inline void Require(bool check, const char *what) {
     if (!check) {

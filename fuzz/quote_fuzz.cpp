@@ -12,7 +12,7 @@ namespace {
 std::string Quote(jvhtml::CodecPath path, const std::string &text, bool keepDouble,
                   bool keepSingle) {
     Tcl_DString ds;
-    fuzz::InitFilled(&ds, text);
+    reference::InitMarked(&ds, text.size());
     fuzz::Require(jvhtml::QuoteHtmlOn(path, &ds, text, keepDouble, keepSingle), "fits");
     return fuzz::Take(&ds);
 }

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
         Tcl_DString ds;
-        fuzz::InitFilled(&ds, text);
+        reference::InitMarked(&ds, text.size());
         Tcl_DStringAppend(&ds, "kept", 4);
         fuzz::Require(jvhtml::UnquoteHtmlOn(path, &ds, text), "fits");
         fuzz::Require(fuzz::Take(&ds) == "kept" + expected, "a path differs from the reference");

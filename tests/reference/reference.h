@@ -66,6 +66,22 @@ inline void UnquoteHtml(Tcl_DString *ds, const char *text) {
     }
 }
 
+/*
+ * Initialises ds, empty, with room for any result of a text of size bytes
+ * (six bytes for each, and the margin the routines add to long results),
+ * filled with a byte that compared results hardly have, so that a byte a
+ * fast routine fails to write shows, rather than the same byte of an
+ * earlier result that the allocator hands back in the same block.
+ */
+inline void InitMarked(Tcl_DString *ds, std::size_t size) {
+    std::size_t room = 6 * size + 4096;
+    room += room >= (std::size_t{16} << 10) ? std::size_t{520} << 10 : 0;
+    Tcl_DStringInit(ds);
+    Tcl_DStringSetLength(ds, static_cast<int>(room));
+    std::memset(Tcl_DStringValue(ds), '\x01', room);
+    Tcl_DStringSetLength(ds, 0);
+}
+
 } // namespace reference
 
 #endif /* JVHTML_TESTS_REFERENCE_H */

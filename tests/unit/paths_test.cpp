@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <random>
 
 #include "codec/codec.h"
@@ -41,28 +40,13 @@ std::string ReferenceUnquote(const std::string &text) {
     return jvtest::TakeText(&ds);
 }
 
-/*
- * Gives the empty string ds room for any result of text, filled with a
- * byte the tests' results hardly have, so that a byte a path fails to
- * write shows, where it could otherwise hold the same byte of an earlier
- * path's result left in the block by the allocator.
- */
-void FillRoomFor(Tcl_DString *ds, const std::string &text) {
-    std::size_t room = 6 * text.size() + 4096;
-    room += room >= (std::size_t{16} << 10) ? std::size_t{520} << 10 : 0;
-    Tcl_DStringSetLength(ds, static_cast<int>(room));
-    std::memset(Tcl_DStringValue(ds), '\x01', room);
-    Tcl_DStringSetLength(ds, 0);
-}
-
 /* Checks every path, and every flag choice of the escaper, on one text. */
 void ExpectSameAsReference(const std::string &text) {
     for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
         for (const bool keepDouble : {false, true}) {
             for (const bool keepSingle : {false, true}) {
                 Tcl_DString ds;
-                Tcl_DStringInit(&ds);
-                FillRoomFor(&ds, text);
+                reference::InitMarked(&ds, text.size());
                 ASSERT_TRUE(jvhtml::QuoteHtmlOn(path, &ds, text, keepDouble, keepSingle));
                 ASSERT_EQ(jvtest::TakeText(&ds), ReferenceQuote(text, keepDouble, keepSingle))
                     << Name(path) << " keepDouble " << keepDouble << " keepSingle " << keepSingle
@@ -72,8 +56,7 @@ void ExpectSameAsReference(const std::string &text) {
     }
     for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
         Tcl_DString ds;
-        Tcl_DStringInit(&ds);
-        FillRoomFor(&ds, text);
+        reference::InitMarked(&ds, text.size());
         ASSERT_TRUE(jvhtml::UnquoteHtmlOn(path, &ds, text));
         ASSERT_EQ(jvtest::TakeText(&ds), ReferenceUnquote(text)) << Name(path) << " text: " << text;
     }
