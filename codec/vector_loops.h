@@ -1047,6 +1047,19 @@ template <class V, bool Guess>
 }
 
 /*
+ * Copies the text from offset *run of p 64 bytes at a time, moving *run
+ * on, until a copy of 64 bytes from *run reaches offset to.
+ */
+template <class V>
+[[gnu::always_inline]] inline void CopyRunUpTo(std::uintptr_t base, std::ptrdiff_t *run,
+                                               const char *p, std::ptrdiff_t to) {
+    while (to - *run > kChunk) {
+        Copy64<V>(OutputAt(base, *run), p + *run);
+        *run += kChunk;
+    }
+}
+
+/*
  * Decodes the chunks at p whose '&' are listed in offsets, from offset
  * *run of the first, moving *run and *base on to the chunk after them. One
  * loop takes every '&' of the window, so that it ends where the predictor
@@ -1062,18 +1075,12 @@ DecodeListed(std::uintptr_t *basePointer, std::ptrdiff_t *runPointer, const char
     for (std::ptrdiff_t i = 0; i < list.amps; ++i) {
         const std::ptrdiff_t at = offsets[i];
         /* Rare in busy text: a run of more than 64 bytes before the '&'. */
-        while (at - run > kChunk) {
-            Copy64<V>(OutputAt(base, run), p + run);
-            run += kChunk;
-        }
+        CopyRunUpTo<V>(base, &run, p, at);
         DecodeAmpAt<V, Guess>(&base, &run, p, at, misses);
     }
     /* The rest of the window; a sequence may reach past its end. */
     const std::ptrdiff_t end = list.chunks * kChunk;
-    while (end - run > kChunk) {
-        Copy64<V>(OutputAt(base, run), p + run);
-        run += kChunk;
-    }
+    CopyRunUpTo<V>(base, &run, p, end);
     Copy64<V>(OutputAt(base, run), p + run);
     run = run > end ? run : end;
     *basePointer = base + static_cast<std::uintptr_t>(end);
@@ -1094,6 +1101,18 @@ template <class V, bool Guess>
         amps &= amps - 1;
         DecodeAmpAt<V, Guess>(base, run, p, at, misses);
     } while (amps != 0);
+}
+
+/*
+ * Decodes the chunk at p, from offset *run, by Dense, moving *run and
+ * *base on to the next chunk.
+ */
+template <DenseChunk (*Dense)(char *, const char *, std::size_t)>
+[[gnu::always_inline]] inline void DecodeDense(std::uintptr_t *base, std::ptrdiff_t *run,
+                                               const char *p) {
+    const DenseChunk dense = Dense(OutputAt(*base, *run), p, static_cast<std::size_t>(*run));
+    *run = static_cast<std::ptrdiff_t>(dense.skip);
+    *base = reinterpret_cast<std::uintptr_t>(dense.out) - static_cast<std::uintptr_t>(*run);
 }
 
 /*
@@ -1126,9 +1145,7 @@ DecodeByChunk(std::uintptr_t *basePointer, std::ptrdiff_t *runPointer, const cha
         ++pass.busy;
         if (CountBits(amps) > kListedAmps) {
             ++pass.dense;
-            const DenseChunk dense = Dense(OutputAt(base, run), p, static_cast<std::size_t>(run));
-            run = static_cast<std::ptrdiff_t>(dense.skip);
-            base = reinterpret_cast<std::uintptr_t>(dense.out) - static_cast<std::uintptr_t>(run);
+            DecodeDense<Dense>(&base, &run, p);
             continue;
         }
         DecodeAmps<V, Guess>(&base, &run, p, amps, misses);
@@ -1206,9 +1223,7 @@ template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t), bool 
         }
         p += pass.chunks * kChunk;
         if (pass.denseNext) {
-            const DenseChunk dense = Dense(OutputAt(base, run), p, static_cast<std::size_t>(run));
-            run = static_cast<std::ptrdiff_t>(dense.skip);
-            base = reinterpret_cast<std::uintptr_t>(dense.out) - static_cast<std::uintptr_t>(run);
+            DecodeDense<Dense>(&base, &run, p);
             p += kChunk;
         }
         listing = ListingPays<V>(pass);
