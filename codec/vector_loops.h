@@ -688,7 +688,7 @@ static_assert(kLongestEntity <= 8);
  * the first row of the table that matches, else the '&' itself. Returns how
  * many bytes of text were used.
  */
-std::size_t DecodeAt(const char *p, char *out) {
+inline std::size_t DecodeAt(const char *p, char *out) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
     unsigned matches = 0;
