@@ -21,17 +21,12 @@
 
 #include <tcl.h>
 
-#include <climits>
 #include <cstddef>
 #include <string_view>
 
-namespace jvhtml {
+#include "module/tcl_size.h"
 
-/*
- * The longest text a dynamic string or a Tcl value can hold: its length is
- * an int, and its storage (length plus the terminating NUL) must be one too.
- */
-inline constexpr std::size_t kMaxStringLength = INT_MAX - 1;
+namespace jvhtml {
 
 /*
  * Appends text to ds with every '&', '<' and '>' written as "&amp;",
@@ -50,8 +45,9 @@ bool QuoteHtml(Tcl_DString *ds, std::string_view text, bool keepDouble, bool kee
  * an incomplete or unknown sequence, is copied as it stands. The result is
  * never longer than text.
  *
- * Returns false, leaving ds unchanged, when ds plus text would be longer
- * than kMaxStringLength.
+ * Returns false, leaving ds unchanged, when the result would make ds
+ * longer than kMaxStringLength. A text that Tcl holds always fits an empty
+ * ds but for one: a text of kMaxStringLength + 1 bytes without a sequence.
  */
 bool UnquoteHtml(Tcl_DString *ds, std::string_view text);
 

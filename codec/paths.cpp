@@ -66,10 +66,9 @@ void AdviseHugePages(const char *block, std::size_t length) {
 
 void GrowForResult(Tcl_DString *ds, std::size_t length) {
     if (length >= kMarginFrom) {
-        Tcl_DStringSetLength(ds,
-                             static_cast<int>(std::min(length + kResultMargin, kMaxStringLength)));
+        Tcl_DStringSetLength(ds, AsTclSize(std::min(length + kResultMargin, kMaxStringLength)));
     }
-    Tcl_DStringSetLength(ds, static_cast<int>(length));
+    Tcl_DStringSetLength(ds, AsTclSize(length));
     if (length >= kHugePagesFrom) {
         AdviseHugePages(Tcl_DStringValue(ds), length);
     }

@@ -72,9 +72,7 @@ using WriteWithinProc = std::size_t(char **, const char *, const char *, std::si
 using WriteBlocksProc = char *(char *, const char *, std::size_t, bool, bool);
 
 /* Sets the length of ds, which must stay within kMaxStringLength. */
-void SetLength(Tcl_DString *ds, std::size_t length) {
-    Tcl_DStringSetLength(ds, static_cast<int>(length));
-}
+void SetLength(Tcl_DString *ds, std::size_t length) { Tcl_DStringSetLength(ds, AsTclSize(length)); }
 
 /*
  * A text shorter than this is escaped from a copy on the stack padded to
@@ -96,7 +94,7 @@ void QuoteShort(WriteBlocksProc *writeBlocks, Tcl_DString *ds, std::string_view 
     const char *const end = writeBlocks(escaped, padded, blocks, keepDouble, keepSingle);
     const std::size_t length = static_cast<std::size_t>(end - escaped) -
                                (blocks * kBlockBytes - text.size());
-    Tcl_DStringAppend(ds, escaped, static_cast<int>(length));
+    Tcl_DStringAppend(ds, escaped, AsTclSize(length));
 }
 
 /*

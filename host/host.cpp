@@ -242,7 +242,7 @@ char *Ns_DStringExport(Tcl_DString *ds) {
     if (ds->string != ds->staticSpace) {
         block = ds->string;
     } else {
-        block = Tcl_Alloc(static_cast<unsigned>(ds->length) + 1);
+        block = static_cast<char *>(Tcl_Alloc(static_cast<std::size_t>(ds->length) + 1));
         std::memcpy(block, ds->string, static_cast<std::size_t>(ds->length) + 1);
     }
     Tcl_DStringInit(ds);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/sets.h"
+#include "module/tcl_size.h"
 
 namespace jvhost {
 namespace {
@@ -109,7 +110,7 @@ bool GetFieldIndex(Tcl_Interp *interp, const Ns_Set *set, Tcl_Obj *indexObj, std
 }
 
 Tcl_Obj *NewStringObj(const std::string &text) {
-    return Tcl_NewStringObj(text.data(), static_cast<int>(text.size()));
+    return Tcl_NewStringObj(text.data(), jvhtml::AsTclSize(text.size()));
 }
 
 /* Returns the index of the first field whose key is key, or -1. */
@@ -263,7 +264,7 @@ int Ns_TclEnterSet(Tcl_Interp *interp, Ns_Set *set, int flags) {
     table->entries.push_back(jvhost::EnteredSet{set, owned});
     char handle[24] = {owned ? 'd' : 't'};
     const char *end = std::to_chars(handle + 1, handle + sizeof handle, id).ptr;
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(handle, static_cast<int>(end - handle)));
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(handle, end - handle));
     return TCL_OK;
 }
 

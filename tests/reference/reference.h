@@ -14,6 +14,8 @@
 
 #include <cstring>
 
+#include "module/tcl_size.h"
+
 namespace reference {
 
 inline void QuoteHtml(Tcl_DString *ds, const char *text, bool keepDouble, bool keepSingle) {
@@ -77,7 +79,7 @@ inline void InitMarked(Tcl_DString *ds, std::size_t size) {
     std::size_t room = 6 * size + 4096;
     room += room >= (std::size_t{16} << 10) ? std::size_t{520} << 10 : 0;
     Tcl_DStringInit(ds);
-    Tcl_DStringSetLength(ds, static_cast<int>(room));
+    Tcl_DStringSetLength(ds, jvhtml::AsTclSize(room));
     std::memset(Tcl_DStringValue(ds), '\x01', room);
     Tcl_DStringSetLength(ds, 0);
 }

@@ -274,7 +274,7 @@ void ExpectQuotedAfter(const std::string &kept, const std::string &text, bool ke
     for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
         Tcl_DString ds;
         Tcl_DStringInit(&ds);
-        Tcl_DStringAppend(&ds, kept.data(), static_cast<int>(kept.size()));
+        Tcl_DStringAppend(&ds, kept.data(), jvhtml::AsTclSize(kept.size()));
         ASSERT_TRUE(jvhtml::QuoteHtmlOn(path, &ds, text, keepDouble, keepSingle));
         EXPECT_EQ(jvtest::TakeText(&ds), kept + ReferenceQuote(text, keepDouble, keepSingle))
             << Name(path) << " after " << kept.size() << " bytes, text of " << text.size();
@@ -298,7 +298,7 @@ TEST(Paths, AppendAfterWhatTheStringHolds) {
             for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
                 Tcl_DString ds;
                 Tcl_DStringInit(&ds);
-                Tcl_DStringAppend(&ds, kept.data(), static_cast<int>(kept.size()));
+                Tcl_DStringAppend(&ds, kept.data(), jvhtml::AsTclSize(kept.size()));
                 const std::string escaped = ReferenceQuote(text, false, false);
                 ASSERT_TRUE(jvhtml::UnquoteHtmlOn(path, &ds, escaped));
                 EXPECT_EQ(jvtest::TakeText(&ds), kept + text)
