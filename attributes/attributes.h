@@ -25,8 +25,7 @@ namespace jvhtml {
  *
  * An attribute written without '=' is stored with its name as the value,
  * under the empty key when minimize is set. With unquote set, values (never
- * names) are entity-decoded before they are stored; the text must then be
- * no longer than kMaxStringLength (codec.h). Every text is accepted.
+ * names) are entity-decoded before they are stored. Every text is accepted.
  *
  * Side effects: while a field is stored, its key and value are ended in
  * place with NUL bytes; every byte from text to end, both included, is as

@@ -36,7 +36,7 @@ int Attributes2SetObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *cons
     bool minimize = false;
     bool unquote = false;
     for (int i = 1; i < objc - 1; ++i) {
-        int length;
+        TclSize length;
         const char *word = Tcl_GetStringFromObj(objv[i], &length);
         const std::string_view option(word, static_cast<std::size_t>(length));
         if (option.size() <= 1) {
@@ -53,13 +53,8 @@ int Attributes2SetObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *cons
         }
     }
 
-    int size;
+    TclSize size;
     char *text = Tcl_GetStringFromObj(objv[objc - 1], &size);
-    if (unquote && static_cast<std::size_t>(size) > kMaxStringLength) {
-        /* Its decoded values could not be held in a dynamic string. */
-        SetResultTooLongError(interp, Tcl_GetString(objv[0]));
-        return TCL_ERROR;
-    }
     Ns_Set *set = Ns_SetCreate(nullptr);
     ParseAttributes(text, text + size, set, minimize, unquote);
     Ns_TclEnterSet(interp, set, kSetDynamic);

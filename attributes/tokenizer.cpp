@@ -117,9 +117,12 @@ void ParseAttributes(char *text, char *end, Ns_Set *set, bool minimize, bool unq
         const std::size_t valueLength = static_cast<std::size_t>(valueEnd - valueStart);
         const bool decode = unquote && std::memchr(valueStart, '&', valueLength) != nullptr;
         const char *value = valueStart;
-        if (decode) {
-            /* Fits: the scratch string is empty and the text no longer than the limit. */
-            UnquoteHtml(unquotedValue.get(), std::string_view(valueStart, valueLength));
+        /*
+         * The scratch string is empty, so a value that Tcl holds is refused
+         * only when it is one byte longer than a dynamic string can be and
+         * holds no sequence: then it is its own decoding too.
+         */
+        if (decode && UnquoteHtml(unquotedValue.get(), std::string_view(valueStart, valueLength))) {
             value = Tcl_DStringValue(unquotedValue.get());
         }
         Ns_SetPut(set, minimize && hasNoValue ? "" : keyStart, value);

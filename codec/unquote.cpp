@@ -95,11 +95,9 @@ void UnquoteShort(DecodeChunksProc *decodeChunks, Tcl_DString *ds, std::string_v
     }
     char decoded[kPaddedRoom];
     const char *const end = DecodePadded(decodeChunks, decoded, text);
-    Tcl_DStringAppend(ds, decoded, static_cast<int>(end - decoded));
+    Tcl_DStringAppend(ds, decoded, end - decoded);
 }
 #endif
-
-} // namespace
 
 /*
  * The result is never longer than the text, so the destination grows once,
@@ -108,11 +106,8 @@ void UnquoteShort(DecodeChunksProc *decodeChunks, Tcl_DString *ds, std::string_v
  * paths decode whole chunks, then the last bytes from a padded copy where
  * the longest string leaves room for it, else byte by byte.
  */
-bool UnquoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text) {
+void UnquoteWithin(CodecPath path, Tcl_DString *ds, std::string_view text) {
     const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
-    if (text.size() > kMaxStringLength - oldLength) {
-        return false;
-    }
     std::size_t room = text.size();
     std::size_t used = 0;
 #if JVHTML_HAVE_X86_PATHS
@@ -121,7 +116,7 @@ bool UnquoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text) {
                                                                       : nullptr;
     if (decodeChunks != nullptr && text.size() < kShortText) {
         UnquoteShort(decodeChunks, ds, text);
-        return true;
+        return;
     }
     const bool padTail = decodeChunks != nullptr &&
                          text.size() + kPaddedRoom <= kMaxStringLength - oldLength;
@@ -142,7 +137,50 @@ bool UnquoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text) {
     }
 #endif
     written = DecodeEntitiesScalar(written, text.data() + used, text.size() - used);
-    Tcl_DStringSetLength(ds, static_cast<int>(written - start));
+    Tcl_DStringSetLength(ds, written - start);
+}
+
+/*
+ * Decodes a text longer than the room that the longest string leaves in
+ * ds, which its result may still fit: every sequence shortens it by three
+ * bytes or more (in Tcl 8.6, a text of 2147483647 bytes that holds one).
+ * The text is decoded byte by byte up to the sequences whose savings make
+ * up for the excess, into exactly the room that part's result takes; the
+ * rest then fits, and is decoded as any text. Returns false, leaving ds
+ * unchanged, when the sequences run out first: then the result is too long.
+ */
+bool UnquoteOverLimit(CodecPath path, Tcl_DString *ds, std::string_view text) {
+    const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
+    const std::size_t excess = text.size() - (kMaxStringLength - oldLength);
+    const char *p = text.data();
+    const char *const end = text.data() + text.size();
+    std::size_t saved = 0;
+    while (saved < excess) {
+        p = static_cast<const char *>(std::memchr(p, '&', static_cast<std::size_t>(end - p)));
+        if (p == nullptr) {
+            return false;
+        }
+        if (const Entity *entity = EntityAt(p, end)) {
+            saved += entity->sequence.size() - 1;
+            p += entity->sequence.size();
+        } else {
+            ++p;
+        }
+    }
+    const std::size_t head = static_cast<std::size_t>(p - text.data());
+    GrowForResult(ds, oldLength + head - saved);
+    DecodeEntitiesScalar(Tcl_DStringValue(ds) + oldLength, text.data(), head);
+    UnquoteWithin(path, ds, {text.data() + head, text.size() - head});
+    return true;
+}
+
+} // namespace
+
+bool UnquoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text) {
+    if (text.size() > kMaxStringLength - static_cast<std::size_t>(Tcl_DStringLength(ds))) {
+        return UnquoteOverLimit(path, ds, text);
+    }
+    UnquoteWithin(path, ds, text);
     return true;
 }
 
