@@ -43,8 +43,16 @@ const int Ns_ModuleVersion = 1;
  * server named server: through Ns_TclInitInterps where the server has it
  * (AOLserver), else as a creation trace (NaviServer). Returns the server's
  * status unchanged; the name the module was loaded under is not used.
+ *
+ * A module loaded for the whole process rather than for a virtual server
+ * gets no server name. Handed on, it takes NaviServer down and leaves
+ * AOLserver's interpreters without the commands, so the load fails at
+ * once instead, and each server reports it as it does for any module.
  */
 __attribute__((visibility("default"))) int Ns_ModuleInit(const char *server, const char *) {
+    if (server == nullptr) {
+        return jvhtml::kServerError;
+    }
     if (Ns_TclInitInterps != nullptr) {
         return Ns_TclInitInterps(server, AddCommands, nullptr);
     }

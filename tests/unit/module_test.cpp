@@ -84,6 +84,18 @@ TEST(ModuleFrame, InitPassesTheServerStatusBackUnchanged) {
     dlclose(module);
 }
 
+TEST(ModuleFrame, InitWithoutAServerNameFailsAndRegistersNothing) {
+    jvtest::CreateServerWithModule("global");
+    void *module = dlopen(JVHTML_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr);
+    auto *init = reinterpret_cast<int (*)(const char *, const char *)>(
+        dlsym(module, "Ns_ModuleInit"));
+    ASSERT_NE(init, nullptr);
+    EXPECT_EQ(init(nullptr, "jvhtml"), -1);
+    EXPECT_EQ(jvhost::InitProcCount("global"), 1u);
+    dlclose(module);
+}
+
 TEST(ModuleFrame, LoadingAFileThatIsNotAModuleFails) {
     jvtest::StartHost();
     ASSERT_TRUE(jvhost::CreateServer("bad"));
