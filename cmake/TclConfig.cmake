@@ -5,9 +5,10 @@
 #   TCL_LIBRARY       the shared library, e.g. .../libtcl9.0.so
 # Values are taken as written, not run through a shell: a tclConfig.sh
 # that only sources another (Debian's /usr/lib/tcl8.6) is followed to it.
-function(jvhtml_read_tcl_config file)
+function(jvhtml_read_tcl_config given)
+  get_filename_component(file "${given}" REALPATH)
   if(NOT EXISTS "${file}")
-    message(FATAL_ERROR "TCL_CONFIG: ${file} does not exist")
+    message(FATAL_ERROR "TCL_CONFIG: ${given} does not exist")
   endif()
   file(STRINGS "${file}" lines REGEX "^TCL_(VERSION|LIB_FILE|LIB_SPEC|INCLUDE_SPEC)=")
   if(NOT lines)

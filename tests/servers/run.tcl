@@ -140,18 +140,26 @@ set failed [catch {switch -- $check {
             if {[dict get $answer body] ne $bytes} {
                 error "the [string length $bytes] bytes came back as [string length [dict get $answer body]] other bytes"
             }
-            expect "length of the escaped form" [dict get $answer headers x-quoted-length] \
-                [string length [string map {& &amp; < &lt; > &gt; \" &quot; ' &#39;} $text]]
+            expect "length of the escaped form in bytes" [dict get $answer headers x-quoted-length] \
+                [string length [encoding convertto utf-8 \
+                                    [string map {& &amp; < &lt; > &gt; \" &quot; ' &#39;} $text]]]
             puts "[string length $bytes] bytes round-trip through jv_quotehtml and jv_unquotehtml"
         }
     }
     oversized {
         withServer $prefix $work [list s1 $module] {
             set port [dict get $setup ports s1]
-            expect "the oversized call" [harness::get $port /jvtest/oversized -timeout 300] \
-                [list 1 {jv_quotehtml: result would be longer than the longest string Tcl can hold (2147483646 bytes)} {&lt;ok&gt;}]
+            set answer [harness::get $port /jvtest/oversized -timeout 300]
+            if {[lindex $answer 3] < 9} {
+                expect "the oversized call" $answer [list 1 {jv_quotehtml: result would be longer than the longest string Tcl can hold (2147483646 bytes)} {&lt;ok&gt;} 8.6]
+                set outcome "fails with the module's error"
+            } else {
+                # Past Tcl 8.6's longest string, well within Tcl 9's.
+                expect "the oversized call" $answer [list 0 2147483652 {&lt;ok&gt;} 9.0]
+                set outcome "gives its result of 2147483652 bytes"
+            }
             expect "a request after it" [harness::get $port /jvtest/probe] $probe
-            puts "the oversized call fails with the module's error; the server goes on serving"
+            puts "the call whose result is one entity past Tcl 8.6's longest string $outcome; the server goes on serving"
         }
     }
     load {

@@ -67,17 +67,21 @@ proc jvtest_contexts {args} {
 proc jvtest_roundtrip {args} {
     set body [ns_conn content]
     set quoted [jv_quotehtml $body]
-    ns_set put [ns_conn outputheaders] X-Quoted-Length [string length $quoted]
+    # In bytes: Tcl 8.6 counts a character of four bytes in UTF-8 as two.
+    ns_set put [ns_conn outputheaders] X-Quoted-Length \
+        [string length [encoding convertto utf-8 $quoted]]
     ns_return 200 text/plain [jv_unquotehtml $quoted]
 }
 
-# A text whose escaped form would be longer than the longest Tcl string:
-# the command's error, caught, and the interpreter still answering after it.
+# A text whose escaped form would be longer than the longest Tcl 8.6
+# string: in Tcl 8.6 the command's error, caught, in Tcl 9 a result of
+# that length; then the interpreter still answering. The answer holds the
+# result's length, not the result, and the server's Tcl version.
 proc jvtest_oversized {args} {
     set text [string repeat \" [expr {2147483646 / 6 + 1}]]
-    set code [catch {jv_quotehtml $text} message]
+    set code [catch {string length [jv_quotehtml $text]} outcome]
     unset text
-    ns_return 200 text/plain [list $code $message [jv_quotehtml {<ok>}]]
+    ns_return 200 text/plain [list $code $outcome [jv_quotehtml {<ok>}] [info tclversion]]
 }
 
 # One request of the load test. The body holds five fields split by the
