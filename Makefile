@@ -8,6 +8,9 @@ FUZZ_BUILD   ?= build-fuzz
 BENCH_BUILD  ?= build-bench
 PACKAGE_BUILD ?= build-package
 INSTALL_BUILD ?= build-install
+TCL9_BUILD   ?= build-tcl9
+TCL9_ASAN_BUILD ?= build-tcl9-asan
+TCL9_TSAN_BUILD ?= build-tcl9-tsan
 PREFIX       ?= /usr/local
 CMAKE_ARGS   ?=
 JOBS         ?= $(shell nproc)
@@ -27,6 +30,15 @@ REQUIRE_SERVERS ?= 0
 SERVER_ARGS = $$(cat $(SERVERS_BUILD)/cmake-args)
 SERVER_PREFIXES = $(SERVERS_BUILD)/prefixes
 
+# The Tcl to build for: TCL=PREFIX (or a tclConfig.sh), by default the
+# system's Tcl 8.6. make test also builds and tests everything for the
+# Tcl 9 that the servers' step built from its tarball (or that an installed
+# NaviServer on Tcl 9 runs).
+TCL ?=
+TCL_CONFIG := $(if $(TCL),$(or $(shell tools/tcl-config tcl "$(TCL)"),$(error TCL=$(TCL) names no Tcl)))
+TCL_ARGS = -DTCL_CONFIG=$(TCL_CONFIG)
+TCL9_CONFIG = $$(cat $(SERVERS_BUILD)/tcl9-config)
+
 BUILD_PACKAGES := g++ make cmake tcl8.6-dev binutils
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
 FORMAT_PACKAGES := clang-format-14
@@ -45,15 +57,14 @@ export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp"
 
 .PHONY: all build servers demo test test-plain test-servers test-load test-asan test-tsan \
-        test-portable test-package soak shutdown-crashes install package fuzz format \
-        check-format \
-        bench clean
+        test-portable test-package build-tcl9 test-tcl9 test-tcl9-asan test-tcl9-tsan soak \
+        shutdown-crashes install package fuzz format check-format bench clean
 
 all: build
 
 build: servers
 	@tools/ensure-packages $(TEST_PACKAGES)
-	cmake -S . -B $(BUILD) $(SERVER_ARGS) $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) $(TCL_ARGS) $(SERVER_ARGS) $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 servers:
@@ -66,8 +77,10 @@ demo: build
 # The C++ style, every test in the plain build (with valgrind and the large
 # inputs), the Debian package, the build with the scalar paths alone, and
 # every test again with AddressSanitizer and UndefinedBehaviorSanitizer,
-# then with ThreadSanitizer.
-test: check-format test-plain test-package test-portable test-asan test-tsan
+# then with ThreadSanitizer; then the plain, sanitizer and thread builds
+# again for Tcl 9.
+test: check-format test-plain test-package test-portable test-asan test-tsan \
+      test-tcl9 test-tcl9-asan test-tcl9-tsan
 
 # .clang-format's style: format rewrites the C++ files in it, check-format
 # fails, naming the lines, when any file is not in it.
@@ -94,10 +107,10 @@ test-load: build
 	ctest --test-dir $(BUILD) --output-on-failure -j 2 -L load
 	@$(LOAD_FIGURES)
 
-# The same load for MINUTES in each real server, both at once, connection
+# The same load for MINUTES in each real server, all at once, connection
 # threads never recycled, with the server's memory sampled every minute.
-soak: build
-	tools/soak $(BUILD) $(SERVER_PREFIXES) $(MINUTES)
+soak: build build-tcl9
+	tools/soak $(BUILD) $(TCL9_BUILD) $(SERVER_PREFIXES) $(MINUTES)
 
 # Starts AOLserver, sends one request and stops it, SHUTDOWN_RUNS times with
 # the module and as often without, taking turns; counts the crashes after
@@ -107,33 +120,65 @@ shutdown-crashes: build
 
 test-asan: servers
 	@tools/ensure-packages $(TEST_PACKAGES)
-	cmake -S . -B $(ASAN_BUILD) -DJVHTML_SANITIZE=address,undefined $(SERVER_ARGS) $(CMAKE_ARGS)
+	cmake -S . -B $(ASAN_BUILD) -DJVHTML_SANITIZE=address,undefined $(TCL_ARGS) $(SERVER_ARGS) \
+	    $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 test-portable: servers
 	@tools/ensure-packages $(TEST_PACKAGES)
-	cmake -S . -B $(PORTABLE_BUILD) -DJVHTML_PORTABLE=ON $(SERVER_ARGS) $(CMAKE_ARGS)
+	cmake -S . -B $(PORTABLE_BUILD) -DJVHTML_PORTABLE=ON $(TCL_ARGS) $(SERVER_ARGS) $(CMAKE_ARGS)
 	cmake --build $(PORTABLE_BUILD) -j $(JOBS)
 	ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j $(JOBS) -LE 'valgrind|large|load'
 
 test-tsan:
 	@tools/ensure-packages $(TEST_PACKAGES)
-	cmake -S . -B $(TSAN_BUILD) -DJVHTML_SANITIZE=thread $(CMAKE_ARGS)
+	cmake -S . -B $(TSAN_BUILD) -DJVHTML_SANITIZE=thread $(TCL_ARGS) $(CMAKE_ARGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The same for Tcl 9: the stand-in host's tests and NaviServer on Tcl 9,
+# plain, with the sanitizers (in nsd too), and with ThreadSanitizer.
+# TCL9_BUILD_STEP configures and builds the folder $(1) with the CMake
+# arguments $(2); without a Tcl 9 it says so and ends the recipe, which
+# passes, or fails with REQUIRE_SERVERS=1.
+TCL9_BUILD_STEP = config=$(TCL9_CONFIG); \
+	if [ -z "$$config" ]; then \
+	    echo "Tcl 9 tests skipped: give SERVER_SOURCES=DIR (the tarballs) or NAVISERVER= (on Tcl 9)"; \
+	    [ "$(REQUIRE_SERVERS)" != 1 ]; exit; fi; \
+	set -ex; cmake -S . -B $(1) -DTCL_CONFIG=$$config $(2) $(SERVER_ARGS) $(CMAKE_ARGS); \
+	cmake --build $(1) -j $(JOBS)
+comma := ,
+build-tcl9: servers
+	@tools/ensure-packages $(TEST_PACKAGES)
+	@$(call TCL9_BUILD_STEP,$(TCL9_BUILD),)
+test-tcl9: servers
+	@tools/ensure-packages $(TEST_PACKAGES)
+	@$(call TCL9_BUILD_STEP,$(TCL9_BUILD),); \
+	ctest --test-dir $(TCL9_BUILD) --output-on-failure -j $(JOBS)
+test-tcl9-asan: servers
+	@tools/ensure-packages $(TEST_PACKAGES)
+	@$(call TCL9_BUILD_STEP,$(TCL9_ASAN_BUILD),-DJVHTML_SANITIZE=address$(comma)undefined); \
+	ctest --test-dir $(TCL9_ASAN_BUILD) --output-on-failure -j $(JOBS)
+test-tcl9-tsan: servers
+	@tools/ensure-packages $(TEST_PACKAGES)
+	@$(call TCL9_BUILD_STEP,$(TCL9_TSAN_BUILD),-DJVHTML_SANITIZE=thread); \
+	$(TSAN_ENV) ctest --test-dir $(TCL9_TSAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The module and its manual page into PREFIX/bin and PREFIX/share/man/mann,
 # built on their own: installing needs neither the tests nor the host. As
 # the servers' own modules do, AOLSERVER=DIR or NAVISERVER=DIR names the
-# server's directory as the prefix, so the module lands in DIR/bin.
+# server's directory as the prefix, so the module lands in DIR/bin, built
+# for the Tcl that server runs (a TCL= of another version is refused).
 INSTALL_PREFIX = $(or $(AOLSERVER),$(NAVISERVER),$(PREFIX))
 install:
 	@if [ -n "$(AOLSERVER)" ] && [ -n "$(NAVISERVER)" ]; then \
 	    echo "make install: give AOLSERVER or NAVISERVER, not both" >&2; exit 2; fi
 	@tools/ensure-packages $(BUILD_PACKAGES)
-	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $(CMAKE_ARGS)
-	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target jvhtml
+	@config=$$(tools/tcl-config install "$(TCL)" "$(AOLSERVER)$(NAVISERVER)") && set -x && \
+	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	    -DTCL_CONFIG=$$config $(CMAKE_ARGS) && \
+	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target jvhtml && \
 	cmake --install $(INSTALL_BUILD) --prefix $(INSTALL_PREFIX)
 
 # jvhtml_VERSION_ARCH.deb, with the module in /usr/lib/MULTIARCH/jvhtml;
@@ -170,4 +215,4 @@ bench: servers
 # The servers' builds stay: they take a minute and rarely change.
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(PORTABLE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) \
-	    $(PACKAGE_BUILD) $(INSTALL_BUILD)
+	    $(PACKAGE_BUILD) $(INSTALL_BUILD) $(TCL9_BUILD) $(TCL9_ASAN_BUILD) $(TCL9_TSAN_BUILD)

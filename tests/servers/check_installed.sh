@@ -20,7 +20,7 @@ for entry in "$prefix"/bin/*; do
 done
 if [ -f "$prefix/include/nsversion.h" ]; then variable=NAVISERVER; else variable=AOLSERVER; fi
 # Nothing of the make that may have started the tests reaches this one.
-unset MAKEFLAGS MFLAGS MAKELEVEL AOLSERVER NAVISERVER PREFIX
+unset MAKEFLAGS MFLAGS MAKELEVEL AOLSERVER NAVISERVER PREFIX TCL
 make -s -C "$source" install "$variable=$home" PREFIX="$work/unused" INSTALL_BUILD="$work/build" \
      JOBS=4 > "$work/install.log" 2>&1 ||
   { cat "$work/install.log"; exit 1; }
