@@ -120,10 +120,12 @@ proc harness::configure {prefix work args} {
 # waits until every virtual server's driver has logged that it listens and
 # its port takes a connection: a connection alone was once made while the
 # server had logged nothing past its start, and the request after it was
-# refused.
+# refused. A server that ends before that fails at once with the end of its
+# log, and one that is still not listening after timeout seconds is killed.
 # Returns a handle for stop.
 proc harness::start {prefix setup {timeout 30}} {
-    set command [list [file join $prefix bin nsd] -f -t [dict get $setup config]]
+    set nsd [file join $prefix bin nsd]
+    set command [list $nsd -f -t [dict get $setup config]]
     # A module built with the sanitizers needs their runtime loaded before
     # anything else in the server's process.
     if {[info exists ::env(JVHTML_SERVER_PRELOAD)] && $::env(JVHTML_SERVER_PRELOAD) ne ""} {
@@ -133,15 +135,19 @@ proc harness::start {prefix setup {timeout 30}} {
         lappend command -u nobody -g nogroup
     }
     # In the foreground both servers log to standard error.
-    set channel [open "|$command >>& [dict get $setup log]" w]
+    set channel [open |[list {*}$command >>& [dict get $setup log]] w]
     set handle [dict create channel $channel pid [pid $channel] setup $setup]
     set deadline [expr {[clock milliseconds] + $timeout * 1000}]
     foreach {name port} [dict get $setup ports] {
         set listening "listening on \\\[?127\\.0\\.0\\.1\\\]?:$port\\M"
         while {![regexp $listening [logText $setup]] || [catch {close [socket 127.0.0.1 $port]}]} {
-            if {[clock milliseconds] > $deadline || ![running $handle]} {
+            if {![running $handle]} {
+                error "$nsd ended with status [endStatus $channel] before it listened on $port; the end of its log [dict get $setup log]:\n[logTail $setup]"
+            }
+            if {[clock milliseconds] > $deadline} {
                 catch {exec kill -KILL {*}[pid $channel]}
-                error "$prefix/bin/nsd did not start listening on $port:\n[logText $setup]"
+                endStatus $channel
+                error "$nsd did not listen on $port within $timeout s; the end of its log [dict get $setup log]:\n[logTail $setup]"
             }
             after 50
             update
@@ -151,6 +157,19 @@ proc harness::start {prefix setup {timeout 30}} {
         checkPreloaded $handle $::env(JVHTML_SERVER_PRELOAD)
     }
     return $handle
+}
+
+# Closes the channel of a server that has ended, which reaps it, and
+# returns its exit code, or the name of the signal that ended it.
+proc harness::endStatus {channel} {
+    if {![catch {close $channel} message options]} {
+        return 0
+    }
+    set code [dict get $options -errorcode]
+    switch -- [lindex $code 0] {
+        CHILDSTATUS - CHILDKILLED {return [lindex $code 2]}
+        default {return 0}
+    }
 }
 
 # Fails unless every library of the list preload is mapped into the
@@ -171,10 +190,20 @@ proc harness::checkPreloaded {handle preload} {
     }
 }
 
-# Whether the server's process is still there.
+# Whether the server's process is still running. One that has ended stays
+# a zombie until its channel is closed, and kill -0 still finds that: the
+# state in /proc tells them apart.
 proc harness::running {handle} {
     set pid [lindex [dict get $handle pid] 0]
-    return [expr {![catch {exec kill -0 $pid}]}]
+    if {[catch {open /proc/$pid/stat} channel]} {
+        return 0
+    }
+    set stat [read $channel]
+    close $channel
+    # The state follows the command's name, in parentheses, which may hold
+    # any character itself.
+    set state [lindex [string range $stat [string last ) $stat]+1 end] 0]
+    return [expr {$state ni {Z X}}]
 }
 
 # The server's log as it stands.
@@ -188,6 +217,11 @@ proc harness::logText {setup} {
     return $text
 }
 
+# The last lines of the server's log, for a message.
+proc harness::logTail {setup {lines 20}} {
+    return [join [lrange [split [string trimright [logText $setup] \n] \n] end-[expr {$lines - 1}] end] \n]
+}
+
 # Stops the server with SIGTERM and waits for it to end. Returns a dict:
 # status (exit code, or the signal's name), exited (1 when the server had
 # logged that it is exiting before it ended), crashedAfterExit (1 when it
@@ -197,17 +231,9 @@ proc harness::logText {setup} {
 proc harness::stop {handle {timeout 60}} {
     set channel [dict get $handle channel]
     catch {exec kill -TERM {*}[dict get $handle pid]}
-    set status 0
     set watchdog [after [expr {$timeout * 1000}] \
         [list catch [list exec kill -KILL {*}[dict get $handle pid]]]]
-    if {[catch {close $channel} message options]} {
-        set code [dict get $options -errorcode]
-        switch -- [lindex $code 0] {
-            CHILDSTATUS {set status [lindex $code 2]}
-            CHILDKILLED {set status [lindex $code 2]}
-            default {set status 0}
-        }
-    }
+    set status [endStatus $channel]
     after cancel $watchdog
     return [inspectLog [dict get $handle setup] $status]
 }
