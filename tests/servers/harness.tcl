@@ -229,12 +229,18 @@ proc harness::logTail {setup {lines 20}} {
 # shutdown, reported but not the module's fault), badLines (error, bug and
 # fatal lines of the log written before the exiting line).
 proc harness::stop {handle {timeout 60}} {
-    set channel [dict get $handle channel]
     catch {exec kill -TERM {*}[dict get $handle pid]}
-    set watchdog [after [expr {$timeout * 1000}] \
-        [list catch [list exec kill -KILL {*}[dict get $handle pid]]]]
-    set status [endStatus $channel]
-    after cancel $watchdog
+    # Closing the channel waits for the server without end and runs no
+    # timer meanwhile: one still there after timeout seconds is killed
+    # first.
+    set deadline [expr {[clock milliseconds] + $timeout * 1000}]
+    while {[running $handle] && [clock milliseconds] < $deadline} {
+        after 50
+    }
+    if {[running $handle]} {
+        catch {exec kill -KILL {*}[dict get $handle pid]}
+    }
+    set status [endStatus [dict get $handle channel]]
     return [inspectLog [dict get $handle setup] $status]
 }
 
