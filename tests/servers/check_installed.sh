@@ -27,5 +27,16 @@ make -s -C "$source" install "$variable=$home" PREFIX="$work/unused" INSTALL_BUI
 [ -f "$home/bin/jvhtml.so" ] && [ ! -L "$home/bin/jvhtml.so" ] ||
   { echo "make install $variable=HOME put no jvhtml.so into HOME/bin"; exit 1; }
 [ ! -e "$work/unused" ] || { echo "make install $variable=HOME used PREFIX"; exit 1; }
+# Everything in it is readable, yet the folder itself is closed to others,
+# as root's own home is, and what mktemp -d makes: run by root, the server
+# (as nobody) reaches the home only through the harness's cover of the
+# folder, which is so tested in any clone. Where this process can make no
+# mount namespace (a container without CAP_SYS_ADMIN) there is no cover,
+# and the folder stays open.
 chmod -R a+rX "$work"
+if [ "$(id -u)" -ne 0 ] || unshare --mount true 2> /dev/null; then
+  chmod 0700 "$work"
+else
+  echo "note: no mount namespace can be made here; the server's home is left in a folder open to others"
+fi
 exec tclsh8.6 "$source/tests/servers/run.tcl" "$home" jvhtml.so "$work/run" installed
