@@ -55,10 +55,12 @@ proc harness::workFolder {path} {
 #   -library DIR: the Tcl library folder sourced into each virtual server
 #   -threads N: connection threads per server (default 4)
 #   -recycle N: connections after which a thread exits (0: never)
+#   -globalModule MODULE: the module file in the global modules section
+#       too, where a module gets no virtual server's name
 # Returns a dict: config (path), log (path), ports (NAME PORT ...), reads
 # (the files and folders the server reads itself, for serverCommand).
 proc harness::configure {prefix work args} {
-    array set opt {-servers {} -library {} -threads 4 -recycle 0}
+    array set opt {-servers {} -library {} -threads 4 -recycle 0 -globalModule {}}
     array set opt $args
     set kind [kind $prefix]
     set log [file join $work server.log]
@@ -70,6 +72,10 @@ proc harness::configure {prefix work args} {
     append c [list ns_param systemlog $log] \n
     append c [list ns_param pidfile [file join $work nsd.pid]] \n
     append c [list ns_param logdebug false] \n
+    if {$opt(-globalModule) ne ""} {
+        append c [list ns_section ns/modules] \n
+        append c [list ns_param jvhtml $opt(-globalModule)] \n
+    }
     append c [list ns_section ns/servers] \n
     foreach {name module} $opt(-servers) {
         append c [list ns_param $name $name] \n
@@ -121,7 +127,7 @@ proc harness::configure {prefix work args} {
     if {$opt(-library) ne ""} {
         lappend reads $opt(-library)
     }
-    foreach {name module} $opt(-servers) {
+    foreach module [list $opt(-globalModule) {*}[dict values $opt(-servers)]] {
         if {[file pathtype $module] eq "absolute"} {
             lappend reads $module
         }

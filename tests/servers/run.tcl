@@ -15,6 +15,9 @@
 #   roundtrip     a 64 MiB request body through both codec commands
 #   oversized     a result too long for Tcl: the command's error, and the
 #                 server still serving
+#   global        the module in the global modules section instead of a
+#                 virtual server's: the server reports the failed load in
+#                 its own words and stops, without a crash
 #   load SECONDS  64 connections of wrk for SECONDS on a page calling the
 #                 three commands, every answer compared with the one
 #                 expected; prints requests/s and latency
@@ -161,6 +164,32 @@ set failed [catch {switch -- $check {
             expect "a request after it" [harness::get $port /jvtest/probe] $probe
             puts "the call whose result is one entity past Tcl 8.6's longest string $outcome; the server goes on serving"
         }
+    }
+    global {
+        set setup [harness::configure $prefix [harness::workFolder $work] \
+                       -servers [list s1 {}] -library $library -globalModule $module]
+        if {![catch {harness::start $prefix $setup} message]} {
+            harness::stop $message
+            error "the server started with the module in its global modules section"
+        }
+        if {![regexp {ended with status (\d+) before} $message -> status] || $status == 0} {
+            error "the server did not stop with a failing status of its own:\n$message"
+        }
+        set log [harness::logText $setup]
+        if {[harness::kind $prefix] eq "aolserver"} {
+            set failedInit "Error: modload: init $module of Ns_ModuleInit returned: -1"
+        } else {
+            set failedInit "Error: modload: $module: Ns_ModuleInit returned: NS_ERROR"
+        }
+        foreach line [list $failedInit "Fatal: modload: failed to load module '$module'"] {
+            if {[string first "\] $line" $log] < 0} {
+                error "no line \"$line\" in the log:\n[harness::logTail $setup]"
+            }
+        }
+        if {[regexp {fatal signal|Segmentation|==\d+==ERROR} $log crash]} {
+            error "the server crashed ($crash):\n[harness::logTail $setup]"
+        }
+        puts "the module in the global modules section: the server logs \"$failedInit\" and stops with status $status"
     }
     load {
         set seconds [lindex $args 0]
