@@ -71,7 +71,7 @@ TEST(ModuleFrame, InterpretersCreatedBeforeAndAfterLoadingGetTheCommands) {
     }
 }
 
-TEST(ModuleFrame, InitPassesTheServerStatusBackUnchanged) {
+TEST(ModuleFrame, InitPassesTheServerStatusBackAndFailsWithoutAServer) {
     jvtest::CreateServerWithModule("status");
     void *module = dlopen(JVHTML_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(module, nullptr);
@@ -80,19 +80,9 @@ TEST(ModuleFrame, InitPassesTheServerStatusBackUnchanged) {
     ASSERT_NE(init, nullptr);
     EXPECT_EQ(init("no such server", "jvhtml"), -1);
     EXPECT_EQ(init("status", "any name"), 0);
-    EXPECT_EQ(jvhost::InitProcCount("status"), 2u);
-    dlclose(module);
-}
-
-TEST(ModuleFrame, InitWithoutAServerNameFailsAndRegistersNothing) {
-    jvtest::CreateServerWithModule("global");
-    void *module = dlopen(JVHTML_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(module, nullptr);
-    auto *init = reinterpret_cast<int (*)(const char *, const char *)>(
-        dlsym(module, "Ns_ModuleInit"));
-    ASSERT_NE(init, nullptr);
+    /* Loaded for the whole process, the module gets no server name. */
     EXPECT_EQ(init(nullptr, "jvhtml"), -1);
-    EXPECT_EQ(jvhost::InitProcCount("global"), 1u);
+    EXPECT_EQ(jvhost::InitProcCount("status"), 2u);
     dlclose(module);
 }
 
