@@ -58,7 +58,7 @@ TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp
 
 .PHONY: all build servers demo test test-plain test-servers test-load test-asan test-tsan \
         test-portable test-package build-tcl9 test-tcl9 test-tcl9-asan test-tcl9-tsan soak \
-        shutdown-crashes install package fuzz format check-format bench clean
+        shutdown-crashes install uninstall package fuzz format check-format bench clean
 
 all: build
 
@@ -170,16 +170,26 @@ test-tcl9-tsan: servers
 # the servers' own modules do, AOLSERVER=DIR or NAVISERVER=DIR names the
 # server's directory as the prefix, so the module lands in DIR/bin, built
 # for the Tcl that server runs (a TCL= of another version is refused).
-INSTALL_PREFIX = $(or $(AOLSERVER),$(NAVISERVER),$(PREFIX))
-install:
-	@if [ -n "$(AOLSERVER)" ] && [ -n "$(NAVISERVER)" ]; then \
-	    echo "make install: give AOLSERVER or NAVISERVER, not both" >&2; exit 2; fi
-	@tools/ensure-packages $(BUILD_PACKAGES)
-	@config=$$(tools/tcl-config install "$(TCL)" "$(AOLSERVER)$(NAVISERVER)") && set -x && \
+INSTALL_PREFIX = $(abspath $(or $(AOLSERVER),$(NAVISERVER),$(PREFIX)))
+# Refuses both server names, then configures and builds the module alone
+# for the Tcl that make install builds for.
+INSTALL_STEP = if [ -n "$(AOLSERVER)" ] && [ -n "$(NAVISERVER)" ]; then \
+	    echo "make $@: give AOLSERVER or NAVISERVER, not both" >&2; exit 2; fi; \
+	tools/ensure-packages $(BUILD_PACKAGES) && \
+	config=$$(tools/tcl-config install "$(TCL)" "$(AOLSERVER)$(NAVISERVER)") && set -x && \
 	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 	    -DTCL_CONFIG=$$config $(CMAKE_ARGS) && \
-	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target jvhtml && \
-	cmake --install $(INSTALL_BUILD) --prefix $(INSTALL_PREFIX)
+	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target jvhtml
+install:
+	@$(INSTALL_STEP) && cmake --install $(INSTALL_BUILD) --prefix $(INSTALL_PREFIX)
+
+# Removes the files that make install with the same words installed: those
+# it would install now, found by installing into a scratch folder first.
+# Folders stay, as they may hold other files.
+uninstall:
+	@$(INSTALL_STEP) && stage=$$(mktemp -d) && \
+	DESTDIR=$$stage cmake --install $(INSTALL_BUILD) --prefix $(INSTALL_PREFIX) > /dev/null && \
+	(cd $$stage && find . ! -type d) | sed 's/^\.//' | xargs -r rm -fv; rm -rf $$stage
 
 # jvhtml_VERSION_ARCH.deb, with the module in /usr/lib/MULTIARCH/jvhtml;
 # dpkg-shlibdeps (dpkg-dev; CPack finds the ELF files with file) computes

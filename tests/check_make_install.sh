@@ -1,12 +1,13 @@
 #!/bin/sh
 # check_make_install.sh SOURCE JVHOST BUILD TCL_CONFIG -- make install, for
-# the Tcl of TCL_CONFIG (JVHOST's), into scratch
-# directories given as PREFIX, AOLSERVER and NAVISERVER, building in BUILD:
-# each puts the module into DIR/bin and its manual page into
-# DIR/share/man/mann, and the installed module works; a server's name wins
-# over PREFIX; both server names at once, and a TCL= that the server named
-# does not run, are refused before anything is built or installed. PREFIX always names a scratch directory, so that
-# nothing lands in /usr/local when a name is not honoured.
+# the Tcl of TCL_CONFIG (JVHOST's), into scratch directories given as
+# PREFIX, AOLSERVER and NAVISERVER, building in BUILD: each puts the module
+# into DIR/bin and its manual page into DIR/share/man/mann, the installed
+# module works, and make uninstall with the same words removes those files
+# and no other. A server's name wins over PREFIX; both server names at
+# once, and a TCL= that the named server does not run, are refused before
+# anything is built or installed. PREFIX always names a scratch directory,
+# so that nothing lands in /usr/local when a name is not honoured.
 set -u
 source=$1 host=$2 build=$3 tcl=$4
 scratch=$(mktemp -d)
@@ -31,6 +32,14 @@ for variable in PREFIX AOLSERVER NAVISERVER; do
     fail "make install $variable=DIR installed: $files"
   out=$(echo 'puts [jv_quotehtml <ok>]' | "$host" "$dir/bin/jvhtml.so")
   [ "$out" = "&lt;ok&gt;" ] || fail "the module installed with $variable printed: $out"
+  # make uninstall with the same words removes exactly those files.
+  echo other > "$dir/bin/other.so"
+  if ! make -C "$source" uninstall INSTALL_BUILD="$build" JOBS=4 PREFIX="$unused" TCL="$tcl" \
+         "$variable=$dir" > "$scratch/log" 2>&1; then
+    fail "make uninstall $variable=$dir"; cat "$scratch/log"; continue
+  fi
+  files=$(cd "$dir" && find . -type f | sort | tr '\n' ' ')
+  [ "$files" = "./bin/other.so " ] || fail "make uninstall $variable=DIR left: $files"
 done
 
 if make_install AOLSERVER="$scratch/both" NAVISERVER="$scratch/both"; then
