@@ -96,16 +96,21 @@ test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	@$(LOAD_FIGURES)
 
-# Only the tests in the real servers.
-test-servers: build
+# Only the tests in the real servers, those on Tcl 9 with the Tcl 9 build.
+test-servers: build build-tcl9
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L 'aolserver|naviserver'
+	@if [ -f $(TCL9_BUILD)/CTestTestfile.cmake ]; then set -x; \
+	    ctest --test-dir $(TCL9_BUILD) --output-on-failure -j $(JOBS) -L naviserver-tcl9; fi
 
-# Only the load tests: 64 connections for 20 s in each real server, both at
+# Only the load tests: 64 connections for 20 s in each real server, all at
 # once, then their figures.
-LOAD_FIGURES = for f in $(BUILD)/servers-run/*.load/summary; do [ ! -f "$$f" ] || cat "$$f"; done
-test-load: build
-	ctest --test-dir $(BUILD) --output-on-failure -j 2 -L load
-	@$(LOAD_FIGURES)
+LOAD_FIGURES = for f in $(BUILD)/servers-run/*.load/summary \
+                        $(TCL9_BUILD)/servers-run/*.load/summary; do [ ! -f "$$f" ] || cat "$$f"; done
+test-load: build build-tcl9
+	@status=0; ctest --test-dir $(BUILD) --output-on-failure -j 2 -L load & tests86=$$!; \
+	if [ -f $(TCL9_BUILD)/CTestTestfile.cmake ]; then \
+	    ctest --test-dir $(TCL9_BUILD) --output-on-failure -L load || status=1; fi; \
+	wait $$tests86 || status=1; $(LOAD_FIGURES); exit $$status
 
 # The same load for MINUTES in each real server, all at once, connection
 # threads never recycled, with the server's memory sampled every minute.
