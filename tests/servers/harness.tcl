@@ -279,8 +279,13 @@ proc harness::unreachable {view paths} {
             [ -z "$blocked" ] || printf '%s\n%s\n' "$path" "$blocked"
         done
     }
+    # The walk up each path ends at /: only an absolute path gets there.
+    set absolute {}
+    foreach path $paths {
+        lappend absolute [file normalize $path]
+    }
     return [split [string trimright [exec {*}$view setpriv --reuid nobody --regid nogroup \
-        --clear-groups sh -c $script sh {*}$paths] \n] \n]
+        --clear-groups sh -c $script sh {*}$absolute] \n] \n]
 }
 
 # Starts nsd in the foreground with a configuration from configure and
