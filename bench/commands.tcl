@@ -21,7 +21,8 @@
 #                   differs on purpose (a server's own command); the
 #                   default is the Tcl idioms below
 #   -moreIdioms LIST  more of them, compared after those of -idioms [none]
-#   -host NAME      the interpreter, named in every row [jvhost]
+#   -host NAME      the interpreter, named in every row with the Tcl it
+#                   runs, e.g. "jvhost on Tcl 8.6.13" [jvhost]
 #   -maxBytes N     the largest input of the module's commands [64 MiB]
 #   -idiomBytes N   the largest input of the idioms [1 MiB]
 #   -only PATTERN   only the cases whose command and input match [*]
@@ -354,10 +355,13 @@ proc measure {command scripts arg} {
     return $result
 }
 
+# The same server or host runs on Tcl 8.6 and on Tcl 9, whose strings and
+# string map differ: every row says which Tcl measured it.
 proc row {command input bytes against moduleUs moduleSpread otherUs otherSpread status faults} {
     global options
+    set host "$options(-host) on Tcl [info patchlevel]"
     puts [join [list row $command $input $bytes $against $moduleUs $moduleSpread \
-                    $otherUs $otherSpread $status $options(-host) $faults] \t]
+                    $otherUs $otherSpread $status $host $faults] \t]
     flush stdout
 }
 
