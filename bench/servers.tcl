@@ -11,6 +11,34 @@ set here [file dirname [file normalize [info script]]]
 source [file join $here .. tests servers harness.tcl]
 
 lassign $argv prefix module work
+
+# A module built for one Tcl must never be loaded into a server on the
+# other: Tcl 8.6 and Tcl 9 differ in their objects' layout and their
+# functions. The module names the Tcl library it was linked with
+# (libtclX.Y.so); tools/tcl-config reads the server's from its build
+# settings.
+proc moduleTcl {module} {
+    set found [regexp -all -inline {\(NEEDED\)[^\n]*\[libtcl([0-9]+\.[0-9]+)\.so\]} \
+                   [exec readelf -d $module]]
+    if {[llength $found] != 2} {
+        error "$module names no one Tcl library it was linked with"
+    }
+    return [lindex $found 1]
+}
+proc serverTcl {prefix} {
+    set tools [file join $::here .. tools]
+    set config [exec [file join $tools tcl-config] server $prefix]
+    if {$config eq ""} {
+        error "$prefix: no server whose Tcl can be found"
+    }
+    return [exec [file join $tools tcl-config] version $config]
+}
+set built [moduleTcl $module]
+set runs [serverTcl $prefix]
+if {$built ne $runs} {
+    puts stderr "servers.tcl: $module is built for Tcl $built, the server in $prefix runs Tcl $runs"
+    exit 1
+}
 set options [dict merge {-sizes {32 4096 1048576} -maxBytes 1048576 -only {jv_*quotehtml *}} \
                  [lrange $argv 3 end]]
 
