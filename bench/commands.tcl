@@ -157,17 +157,21 @@ proc escapedText {size} {
     return [string range $text 0 [expr {$size - 1}]]
 }
 
-# The first characters of text that make at most size bytes of UTF-8.
+# The first characters of text that make at most size bytes of UTF-8. The
+# cut moves back to the start of a character it would split, before the
+# bytes are decoded: Tcl 9 refuses a partial sequence, and Tcl 8.6 takes
+# its bytes for other characters (the first two bytes of a 3-byte one
+# become a stray U+00E6 of two bytes, which still fits).
 proc cutBytes {text size} {
     set bytes [encoding convertto utf-8 $text]
     if {[string length $bytes] <= $size} {
         return $text
     }
-    set text [encoding convertfrom utf-8 [string range $bytes 0 [expr {$size - 1}]]]
-    while {[utf8Bytes $text] > $size} {
-        set text [string range $text 0 end-1]
+    set end $size
+    while {$end > 0 && ([scan [string index $bytes $end] %c] & 0xC0) == 0x80} {
+        incr end -1
     }
-    return $text
+    return [encoding convertfrom utf-8 [string range $bytes 0 [expr {$end - 1}]]]
 }
 
 proc utf8Bytes {text} {
