@@ -219,13 +219,23 @@ fuzz:
 	tools/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) quote unquote attributes
 
 # The routines, the commands in jvhost, and the commands in each real server
-# beside its own; writes bench/results.md and bench/results.svg.
+# beside its own; writes bench/results.md and bench/results.svg. Where the
+# servers' step found a Tcl 9, BENCH_TCL9_BUILD holds the module and jvhost
+# built for it: NaviServer on Tcl 9 runs that module, never the Tcl 8.6
+# one, and jvhost on Tcl 9 runs the command benchmarks beside Tcl 8.6's.
+BENCH_TCL9_BUILD ?= build-bench-tcl9
 bench: servers
 	@tools/ensure-packages $(BENCH_PACKAGES)
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DJVHTML_BENCHMARKS=ON \
 	    -DBUILD_TESTING=OFF $(CMAKE_ARGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	tools/run-benchmarks $(BENCH_BUILD) $(SERVER_PREFIXES)
+	@set -e; config=$(TCL9_CONFIG); tcl9=; \
+	if [ -n "$$config" ]; then \
+	    tcl9=$(BENCH_TCL9_BUILD); set -x; \
+	    cmake -S . -B $$tcl9 -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	        -DTCL_CONFIG=$$config $(CMAKE_ARGS); \
+	    cmake --build $$tcl9 -j $(JOBS) --target jvhtml jvhost; fi; \
+	set -x; tools/run-benchmarks $(BENCH_BUILD) $(SERVER_PREFIXES) $$tcl9
 
 # The servers' builds stay: they take a minute and rarely change.
 clean:
