@@ -5,7 +5,9 @@
 # command procedures beside their routine and the result path alone; the
 # commands in microseconds per call beside the idioms, merged from the
 # rows of any number of runs of bench/commands.tcl (in any interpreter);
-# the commands alone on long inputs; the tokenizer apart from the set.
+# the same commands on Tcl 9 beside Tcl 8.6, where an interpreter ran on
+# both; the commands alone on long inputs; the tokenizer apart from the
+# set.
 #
 # A routine ratio whose either side spreads wider than F (default 0.25) is
 # not printed: the row says it was refused. A command row carries the
@@ -186,6 +188,50 @@ foreach row $rows {
     puts [format "| `%s` | %s | %d B | %.3g µs %s | %s | %.3g µs %s | %s | %s |" \
               $command $input $bytes $moduleUs [percent $moduleSpread] $against \
               $otherUs [percent $otherSpread] $ratio $host]
+}
+
+# The same interpreter on Tcl 8.6 and on Tcl 9 (its rows' labels differ
+# only in the Tcl): each side's time on Tcl 9 over its time on Tcl 8.6.
+set pairs {}
+foreach row $rows {
+    lassign $row command input bytes against moduleUs moduleSpread otherUs otherSpread status host \
+        faults
+    if {$against eq "-" || ![regexp {^(.*) on Tcl ((8|9)\.\S+)$} $host -> base patchlevel major]} {
+        continue
+    }
+    dict set pairs [list $base $command $input $bytes $against] $major \
+        [list $patchlevel $moduleUs $moduleSpread $otherUs $otherSpread $status]
+}
+set lines {}
+dict for {key sides} $pairs {
+    if {![dict exists $sides 8] || ![dict exists $sides 9]} {
+        continue
+    }
+    lassign $key base command input bytes against
+    lassign [dict get $sides 8] old oldModule oldModuleSpread oldOther oldOtherSpread oldStatus
+    lassign [dict get $sides 9] new newModule newModuleSpread newOther newOtherSpread newStatus
+    set cells {}
+    foreach status [list $oldStatus $newStatus] moduleUs [list $oldModule $newModule] \
+        otherUs [list $oldOther $newOther] {
+        lappend cells [expr {$status eq "refused" ? "refused" : [format %.1f× [expr {$otherUs / $moduleUs}]]}]
+    }
+    lappend lines [format "| `%s` | %s | %d B | %s | %.3g µs %s | %.3g µs %s | %.2f | %.3g µs %s | %.3g µs %s | %.2f | %s | %s | %s (Tcl %s, %s) |" \
+                       $command $input $bytes $against \
+                       $oldModule [percent $oldModuleSpread] $newModule [percent $newModuleSpread] \
+                       [expr {$newModule / $oldModule}] \
+                       $oldOther [percent $oldOtherSpread] $newOther [percent $newOtherSpread] \
+                       [expr {$newOther / $oldOther}] {*}$cells $base $old $new]
+}
+if {[llength $lines]} {
+    puts "\n### Tcl 9 beside Tcl 8.6\n"
+    puts "The rows above of an interpreter that ran on both Tcls, side by side: each side's\
+          time on Tcl 9 over its time on Tcl 8.6 (above 1: slower on Tcl 9), and the ratio\
+          on each Tcl. The two Tcls' runs took place one after the other, not taking turns,\
+          so their times' ratio carries the machine's drift between them; each Tcl's own\
+          ratio does not.\n"
+    puts "| command | input | size | compared with | jvhtml on 8.6 | jvhtml on 9 | 9 over 8.6 | its figure on 8.6 | its figure on 9 | 9 over 8.6 | ratio on 8.6 | ratio on 9 | interpreter |"
+    puts "|---|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---|"
+    puts [join $lines \n]
 }
 
 puts "\n### Commands on long inputs\n"
