@@ -240,4 +240,5 @@ bench: servers
 # The servers' builds stay: they take a minute and rarely change.
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(PORTABLE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) \
-	    $(PACKAGE_BUILD) $(INSTALL_BUILD) $(TCL9_BUILD) $(TCL9_ASAN_BUILD) $(TCL9_TSAN_BUILD)
+	    $(PACKAGE_BUILD) $(INSTALL_BUILD) $(TCL9_BUILD) $(TCL9_ASAN_BUILD) $(TCL9_TSAN_BUILD) \
+	    $(BENCH_TCL9_BUILD)
