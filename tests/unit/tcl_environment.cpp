@@ -14,7 +14,7 @@ class TclEnvironment : public testing::Environment {
     void SetUp() override { Tcl_FindExecutable(nullptr); }
 };
 
-[[maybe_unused]] testing::Environment *const kTcl =
-    testing::AddGlobalTestEnvironment(new TclEnvironment);
+[[maybe_unused]] testing::Environment *const kTcl = testing::AddGlobalTestEnvironment(
+    new TclEnvironment);
 
 } // namespace
