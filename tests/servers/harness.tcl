@@ -57,10 +57,12 @@ proc harness::workFolder {path} {
 #   -recycle N: connections after which a thread exits (0: never)
 #   -globalModule MODULE: the module file in the global modules section
 #       too, where a module gets no virtual server's name
+#   -adp MAP: the URLs each server serves as ADP pages from its page
+#       root, such as /*.adp (default none)
 # Returns a dict: config (path), log (path), ports (NAME PORT ...), reads
 # (the files and folders the server reads itself, for serverCommand).
 proc harness::configure {prefix work args} {
-    array set opt {-servers {} -library {} -threads 4 -recycle 0 -globalModule {}}
+    array set opt {-servers {} -library {} -threads 4 -recycle 0 -globalModule {} -adp {}}
     array set opt $args
     set kind [kind $prefix]
     set log [file join $work server.log]
@@ -97,6 +99,15 @@ proc harness::configure {prefix work args} {
         } else {
             append c [list ns_param connsperthread $opt(-recycle)] \n
             append c [list ns_param maxconnections 256] \n
+        }
+        if {$opt(-adp) ne ""} {
+            append c [list ns_section ns/server/$name/adp] \n
+            append c [list ns_param map $opt(-adp)] \n
+            # NaviServer reads its page root here, and not as pageroot.
+            if {$kind eq "naviserver"} {
+                append c [list ns_section ns/server/$name/fastpath] \n
+                append c [list ns_param pagedir $pages] \n
+            }
         }
         append c [list ns_section ns/server/$name/tcl] \n
         if {$opt(-library) ne ""} {
