@@ -22,6 +22,9 @@
 #                 the stock configuration files the server installs: the
 #                 module is in their server; and appended to files whose
 #                 server it cannot tell, the server stops with its message
+#   adp           the ADP example examples/adp/comment.adp, served from the
+#                 page root, answers as tests/examples/adp records, byte
+#                 for byte
 #   load SECONDS  64 connections of wrk for SECONDS on a page calling the
 #                 three commands, every answer compared with the one
 #                 expected; prints requests/s and latency
@@ -351,6 +354,36 @@ set failed [catch {switch -- $check {
             }
             puts "$what: the server stops with \"$outcome\""
         }
+    }
+    adp {
+        # Each request: its query, and the file that holds the answer. The
+        # first has markup and quotes in every field and a character outside
+        # ASCII, sent as UTF-8, that comes back as the same bytes; the
+        # second has no query, so that every field is empty.
+        set requests [list \
+            [::http::formatQuery name "Tom \"<b>\" O'Brien" \
+                 comment "Fish & Chips </blockquote><script>alert('x')</script> caf\u00e9" \
+                 tag {href="/shop?fish=1&amp;chips=2" title='Fish &amp; "Chips"' onclick=alert(1) nowrap}] \
+                comment.out \
+            {} comment.empty.out]
+        withServer $prefix $work [list s1 $module] {
+            set port [dict get $setup ports s1]
+            set pages [file join [file dirname [dict get $setup config]] pages-s1]
+            file copy [file join $harness::source examples adp comment.adp] $pages
+            foreach {query file} $requests {
+                set answer [harness::request $port /comment.adp?$query]
+                expect "status of /comment.adp?$query" [dict get $answer code] 200
+                expect "type of /comment.adp?$query" \
+                    [lindex [split [dict get $answer headers content-type] \;] 0] text/html
+                set channel [open [file join $harness::source tests examples adp $file] rb]
+                set expected [read $channel]
+                close $channel
+                if {[dict get $answer body] ne $expected} {
+                    error "/comment.adp?$query answered:\n[dict get $answer body]\nnot the bytes of $file:\n$expected"
+                }
+                puts "/comment.adp?$query: [string length $expected] bytes as in $file"
+            }
+        } -adp /*.adp
     }
     load {
         set seconds [lindex $args 0]
