@@ -120,6 +120,144 @@ proc jvtest_interpreters {args} {
     ns_return 200 text/plain [lsort -stride 2 -integer [nsv_array get jvtest_requests]]
 }
 
+# The sets jv_attributes2set makes and what the server does with them: their
+# handles within one request and from one request to the next, in a
+# scheduled procedure, in threads of their own and from the startup
+# library. The sets check (run.tcl) sends the requests, to a server with one
+# connection thread, so that every request runs in the same interpreter.
+
+# What a handle names now: 0 and the fields of its set, or 1 and the error.
+proc jvtest_read_set {handle} {
+    list [catch {ns_set array $handle} result] $result
+}
+
+# One request's sets. The body is a list of steps, each a word and a name:
+# "make NAME" makes a set with jv_attributes2set, "create NAME" one with
+# ns_set create, each with the one field set=NAME, and "free NAME" frees
+# the set NAME. Answers with the handle of each set made, then what each
+# freed set's handle reads once all the steps are done. The sets still
+# there are left to the server.
+proc jvtest_sets_steps {args} {
+    set handles {}
+    set freed {}
+    foreach {step name} [ns_conn content] {
+        switch -- $step {
+            make {
+                dict set handles $name [jv_attributes2set set=$name]
+            }
+            create {
+                set set [ns_set create]
+                ns_set put $set set $name
+                dict set handles $name $set
+            }
+            free {
+                ns_set free [dict get $handles $name]
+                lappend freed $name
+            }
+        }
+    }
+    set reads {}
+    foreach name $freed {
+        dict set reads $name [jvtest_read_set [dict get $handles $name]]
+    }
+    ns_return 200 text/plain [list handles $handles reads $reads]
+}
+
+# Makes a set of the attribute text in the query, taken as it stands, and
+# keeps its handle in a namespace variable, which outlives the request,
+# never freeing it. (A GET, as AOLserver keeps a connection open only after
+# a request without a body; and ns_queryget would make a set of its own
+# first.) Answers
+# with the connection thread, the new handle and its fields, then the
+# handle an earlier request kept and what it reads now, after the new set
+# was made.
+proc jvtest_sets_keep {args} {
+    set earlier [expr {[info exists ::jvtest::keptSet] ? $::jvtest::keptSet : ""}]
+    set ::jvtest::keptSet [jv_attributes2set [ns_conn query]]
+    set answer [list [ns_thread id] $::jvtest::keptSet [ns_set array $::jvtest::keptSet] $earlier]
+    if {$earlier ne ""} {
+        lappend answer [jvtest_read_set $earlier]
+    }
+    ns_return 200 text/plain $answer
+}
+
+# What the handle kept by jvtest_sets_keep reads in a request that makes no
+# set, with the connection thread.
+proc jvtest_sets_kept {args} {
+    ns_return 200 text/plain [list [ns_thread id] $::jvtest::keptSet \
+                                  [jvtest_read_set $::jvtest::keptSet]]
+}
+
+# Runs jvtest_scheduled_set every second until it has run three times, and
+# answers with what each run recorded.
+proc jvtest_sets_scheduled {args} {
+    nsv_set jvtest_scheduled runs {}
+    set id [ns_schedule_proc 1 jvtest_scheduled_set]
+    for {set i 0} {$i < 300 && [llength [nsv_get jvtest_scheduled runs]] < 3} {incr i} {
+        after 50
+    }
+    ns_unschedule_proc $id
+    ns_return 200 text/plain [lrange [nsv_get jvtest_scheduled runs] 0 2]
+}
+
+# One run of a scheduled procedure: makes a set and keeps its handle in a
+# namespace variable, never freeing it. Records the thread, the new handle
+# and the handle the run before kept, with what that reads before and after
+# the new set is made.
+proc jvtest_scheduled_set {} {
+    set earlier [expr {[info exists ::jvtest::scheduledSet] ? $::jvtest::scheduledSet : ""}]
+    set reads {}
+    if {$earlier ne ""} {
+        lappend reads [jvtest_read_set $earlier]
+    }
+    set ::jvtest::scheduledSet [jv_attributes2set run=[llength [nsv_get jvtest_scheduled runs]]]
+    if {$earlier ne ""} {
+        lappend reads [jvtest_read_set $earlier]
+    }
+    nsv_lappend jvtest_scheduled runs [list [ns_thread id] $::jvtest::scheduledSet $earlier {*}$reads]
+}
+
+# The server's resident memory in KiB.
+proc jvtest_rss {} {
+    set channel [open /proc/self/status]
+    set status [read $channel]
+    close $channel
+    regexp -line {^VmRSS:\s+(\d+) kB} $status -> kib
+    return $kib
+}
+
+# Sets that nobody frees, each with a value of bytes bytes: the body is
+# the kind (requests or threads), a count and bytes. For requests, one
+# such set in this request; for threads, count threads one after another,
+# each making one. Answers with the resident memory afterwards.
+proc jvtest_sets_leave {args} {
+    lassign [ns_conn content] kind count bytes
+    if {$kind eq "threads"} {
+        for {set i 0} {$i < $count} {incr i} {
+            ns_thread wait [ns_thread begin [list jv_attributes2set v=[string repeat x $bytes]]]
+        }
+    } else {
+        jv_attributes2set v=[string repeat x $bytes]
+    }
+    ns_return 200 text/plain [jvtest_rss]
+}
+
+# The set the startup library made: its handle, the resident memory while
+# it was there and now, and whether this interpreter has the namespace
+# variable that keeps the handle, and what the handle reads here.
+proc jvtest_sets_startup {args} {
+    lassign [nsv_get jvtest startupSet] handle memory
+    set answer [list $handle $memory [jvtest_rss] [info exists ::jvtest::startupSet]]
+    if {[info exists ::jvtest::startupSet]} {
+        lappend answer [jvtest_read_set $::jvtest::startupSet]
+    }
+    ns_return 200 text/plain $answer
+}
+
+proc jvtest_rss_page {args} {
+    ns_return 200 text/plain [jvtest_rss]
+}
+
 proc jvtest_probe_page {args} {
     ns_return 200 text/plain [jvtest_probe]
 }
@@ -135,6 +273,16 @@ if {[ns_info name] eq "AOLserver"} {
 }
 
 nsv_set jvtest startup [jvtest_probe]
+# Where the module is loaded, a set made here and never freed, with a value
+# of as many bytes as the parameter startupset of the section
+# ns/server/NAME/jvtest asks for (none by default). Its handle is kept in a
+# namespace variable, which the server copies into its other interpreters,
+# and in an nsv with the resident memory while the set is there.
+if {[info commands jv_attributes2set] ne ""} {
+    set ::jvtest::startupSet [jv_attributes2set \
+        startup=[string repeat x [ns_config ns/server/[ns_info server]/jvtest startupset 0]]]
+    nsv_set jvtest startupSet [list $::jvtest::startupSet [jvtest_rss]]
+}
 ns_schedule_proc -once 0 {nsv_set jvtest scheduled [jvtest_probe]}
 
 ns_register_proc GET /jvtest/probe jvtest_probe_page
@@ -145,3 +293,10 @@ ns_register_proc GET /jvtest/oversized jvtest_oversized
 ns_register_proc GET /jvtest/version jvtest_version
 ns_register_proc POST /jvtest/load jvtest_load
 ns_register_proc GET /jvtest/interpreters jvtest_interpreters
+ns_register_proc POST /jvtest/sets/steps jvtest_sets_steps
+ns_register_proc GET /jvtest/sets/keep jvtest_sets_keep
+ns_register_proc GET /jvtest/sets/kept jvtest_sets_kept
+ns_register_proc GET /jvtest/sets/scheduled jvtest_sets_scheduled
+ns_register_proc POST /jvtest/sets/leave jvtest_sets_leave
+ns_register_proc GET /jvtest/sets/startup jvtest_sets_startup
+ns_register_proc GET /jvtest/rss jvtest_rss_page
