@@ -522,6 +522,10 @@ set failed [catch {switch -- $check {
                 {make a make b make c free a make d make e}
                 {handles {a d0 b d1 c d2 d d3 e d4} reads {a {1 d0}}}
 
+                {the server's own sets count too}
+                {headers h form f make a make b free b make c free a make d}
+                {handles {h t0 f t1 a d2 b d3 c d3 d d4} reads {b {0 {set c}} a {1 d2}}}
+
                 {ns_set create's sets and jv_attributes2set's share the numbers}
                 {make a create b free b make c free a create d}
                 {handles {a d0 b d1 c d1 d d2} reads {b {0 {set c}} a {1 d0}}}

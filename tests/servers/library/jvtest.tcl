@@ -133,8 +133,9 @@ proc jvtest_read_set {handle} {
 
 # One request's sets. The body is a list of steps, each a word and a name:
 # "make NAME" makes a set with jv_attributes2set, "create NAME" one with
-# ns_set create, each with the one field set=NAME, and "free NAME" frees
-# the set NAME. Answers with the handle of each set made, then what each
+# ns_set create, each with the one field set=NAME, "free NAME" frees the
+# set NAME, and "headers NAME" and "form NAME" take the server's own sets
+# of the request's headers and form. Answers with the handle of each set made, then what each
 # freed set's handle reads once all the steps are done. The sets still
 # there are left to the server.
 proc jvtest_sets_steps {args} {
@@ -153,6 +154,9 @@ proc jvtest_sets_steps {args} {
             free {
                 ns_set free [dict get $handles $name]
                 lappend freed $name
+            }
+            headers - form {
+                dict set handles $name [ns_conn $step]
             }
         }
     }
