@@ -268,7 +268,7 @@ proc jvtest_probe_page {args} {
 
 # The server as it names itself.
 proc jvtest_version {args} {
-    ns_return 200 text/plain [list [ns_info name] [ns_info patchlevel]]
+    ns_return 200 text/plain "[ns_info name] [ns_info patchlevel] on Tcl [info patchlevel]"
 }
 
 # AOLserver limits request bodies to 10 MB unless told otherwise.
