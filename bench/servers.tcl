@@ -8,7 +8,7 @@
 # Prints commands.tcl's rows.
 
 set here [file dirname [file normalize [info script]]]
-source [file join $here .. tests servers harness.tcl]
+source [file join $here .. harness harness.tcl]
 
 lassign $argv prefix module work
 

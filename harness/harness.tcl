@@ -1,13 +1,15 @@
 # harness.tcl -- runs a real AOLserver or NaviServer in the foreground with
-# a configuration of the test's own, sends it HTTP requests on 127.0.0.1
-# and reads its log. Sourced by run.tcl and the load tests.
+# a configuration of the caller's own, sends it HTTP requests on 127.0.0.1
+# and reads its log. Sourced alike by the real-server tests
+# (tests/servers/run.tcl, and through it the load test and the soak), the
+# benchmarks in the servers (bench/servers.tcl) and tools/shutdown-crashes.
 
 package require http 2
 
 namespace eval harness {
     # The project's source tree, from which the servers read the tests and
     # the test library.
-    variable source [file dirname [file dirname [file dirname [file normalize [info script]]]]]
+    variable source [file dirname [file dirname [file normalize [info script]]]]
     # Lines of a server's log that fail a test: its error, bug and fatal
     # severities, with or without a qualifier such as "Error(nsd):".
     variable badLine {\] (Error|Bug|Fatal|Emergency|Alert)(\([^)]*\))?: }

@@ -40,7 +40,7 @@
 #                 per million requests over the second half
 
 set here [file dirname [file normalize [info script]]]
-source [file join $here harness.tcl]
+source [file join $here .. .. harness harness.tcl]
 source [file join $here load.tcl]
 
 lassign $argv prefix module work check
