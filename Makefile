@@ -42,6 +42,7 @@ TCL9_CONFIG = $$(cat $(SERVERS_BUILD)/tcl9-config)
 BUILD_PACKAGES := g++ make cmake tcl8.6-dev binutils
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
 FORMAT_PACKAGES := clang-format-14
+CHECK_PACKAGES := $(BUILD_PACKAGES) libgtest-dev googletest
 TEST_PACKAGES  := $(PACKAGE_PACKAGES) $(FORMAT_PACKAGES) libgtest-dev googletest valgrind \
                   lintian man-db wrk
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang-14 libclang-rt-14-dev
@@ -56,16 +57,32 @@ export ASAN_OPTIONS  := abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp"
 
-.PHONY: all build servers demo test test-plain test-servers test-load test-asan test-tsan \
+.PHONY: all build build-tests check servers demo test test-plain test-servers test-load test-asan test-tsan \
         test-portable test-package build-tcl9 test-tcl9 test-tcl9-asan test-tcl9-tsan soak \
         shutdown-crashes install uninstall package fuzz format check-format bench clean
 
 all: build
 
-build: servers
-	@tools/ensure-packages $(TEST_PACKAGES)
-	cmake -S . -B $(BUILD) $(TCL_ARGS) $(SERVER_ARGS) $(CMAKE_ARGS)
+# The module and the stand-in host, with only what building needs: no test
+# tool and no web server. The tests' targets build the same folder with
+# the tests (build-tests) and, for those, the servers.
+build:
+	@tools/ensure-packages $(BUILD_PACKAGES)
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=OFF $(TCL_ARGS) $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
+
+build-tests: servers
+	@tools/ensure-packages $(TEST_PACKAGES)
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(TCL_ARGS) $(SERVER_ARGS) $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The quick loop while editing: the stand-in host's unit and script tests,
+# in the plain build, without the servers, valgrind or the large inputs.
+check:
+	@tools/ensure-packages $(CHECK_PACKAGES)
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(TCL_ARGS) $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -R '^(unit|script|jvhost-naviserver)\.'
 
 servers:
 	@tools/servers $(SERVERS_BUILD) "$(SERVER_SOURCES)" "$(AOLSERVER)" "$(NAVISERVER)" \
@@ -92,12 +109,12 @@ check-format:
 	@tools/ensure-packages $(FORMAT_PACKAGES)
 	clang-format-14 --dry-run --Werror $(CXX_FILES)
 
-test-plain: build
+test-plain: build-tests
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	@$(LOAD_FIGURES)
 
 # Only the tests in the real servers, those on Tcl 9 with the Tcl 9 build.
-test-servers: build build-tcl9
+test-servers: build-tests build-tcl9
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L 'aolserver|naviserver'
 	@if [ -f $(TCL9_BUILD)/CTestTestfile.cmake ]; then set -x; \
 	    ctest --test-dir $(TCL9_BUILD) --output-on-failure -j $(JOBS) -L naviserver-tcl9; fi
@@ -106,7 +123,7 @@ test-servers: build build-tcl9
 # once, then their figures.
 LOAD_FIGURES = for f in $(BUILD)/servers-run/*.load/summary \
                         $(TCL9_BUILD)/servers-run/*.load/summary; do [ ! -f "$$f" ] || cat "$$f"; done
-test-load: build build-tcl9
+test-load: build-tests build-tcl9
 	@status=0; ctest --test-dir $(BUILD) --output-on-failure -j 2 -L load & tests86=$$!; \
 	if [ -f $(TCL9_BUILD)/CTestTestfile.cmake ]; then \
 	    ctest --test-dir $(TCL9_BUILD) --output-on-failure -L load || status=1; fi; \
@@ -114,13 +131,13 @@ test-load: build build-tcl9
 
 # The same load for MINUTES in each real server, all at once, connection
 # threads never recycled, with the server's memory sampled every minute.
-soak: build build-tcl9
+soak: build-tests build-tcl9
 	tools/soak $(BUILD) $(TCL9_BUILD) $(SERVER_PREFIXES) $(MINUTES)
 
 # Starts AOLserver, sends one request and stops it, SHUTDOWN_RUNS times with
 # the module and as often without, taking turns; counts the crashes after
 # the server logged that it is exiting.
-shutdown-crashes: build
+shutdown-crashes: build-tests
 	tools/shutdown-crashes $(BUILD) $(SERVER_PREFIXES) $(SHUTDOWN_RUNS)
 
 test-asan: servers
@@ -206,7 +223,7 @@ package:
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 
-test-package: build package
+test-package: build-tests package
 	tools/test-package $(PACKAGE_BUILD)/jvhtml_*.deb $(BUILD)/jvhost
 	tests/servers/check_package.sh $(PACKAGE_BUILD)/jvhtml_*.deb $(SERVER_PREFIXES)
 
