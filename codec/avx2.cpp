@@ -7,9 +7,11 @@
 
 #include <immintrin.h>
 
-#include "codec/vector_loops.h"
+#define JVHTML_ISA avx2
+#include "codec/decode_loops.h"
+#include "codec/escape_loops.h"
 
-namespace jvhtml {
+namespace jvhtml::avx2 {
 namespace {
 
 struct Avx2 {
@@ -60,6 +62,7 @@ struct Avx2 {
 
 } // namespace
 
-JVHTML_VECTOR_PATH(Avx2, DecodeChunkPacked)
+const Kernels kKernels = {CopyClean<Avx2>, EscapedLength<Avx2>, WriteEscapedWithin<Avx2>,
+                          EscapeFewBlocks<Avx2>, DecodeChunks<Avx2, DecodeChunkPacked<Avx2>>};
 
-} // namespace jvhtml
+} // namespace jvhtml::avx2

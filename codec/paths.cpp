@@ -1,11 +1,14 @@
 /*
  * paths.cpp --
  *
- *	Which of the codec's paths this build has and this processor runs.
+ *	Which of the codec's paths this build has and this processor runs, and
+ *	what every path shares: the growth of the destination and the padded
+ *	copy of a short text.
  */
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,25 +19,6 @@
 namespace jvhtml {
 
 namespace {
-
-/*
- * A command's result lives in two blocks of about its length: the
- * destination the command exports, and Tcl's copy of it in the result
- * object, freed at the interpreter's next command. glibc's malloc gives
- * the top of its heap back to the system once that much is free there:
- * more than twice the largest block it has mapped and unmapped before.
- * Made of two equal blocks, the result reaches that limit (with the heap's
- * own padding of 128 KiB), and every call then starts on fresh pages that
- * the kernel must fault in and zero: most of the time of a command whose
- * result is a few megabytes. A destination larger than Tcl's copy by more
- * than the padding sets the limit higher than both blocks, so that the
- * next calls reuse the same pages. The margin is only reserved, never
- * written, so it costs no page of memory.
- */
-inline constexpr std::size_t kResultMargin = std::size_t{512} << 10;
-
-/* Results below this are blocks of Tcl's own allocator, not of malloc. */
-inline constexpr std::size_t kMarginFrom = std::size_t{16} << 10;
 
 /*
  * glibc maps every block from 32 MiB on anew (its threshold for mapping
@@ -64,6 +48,21 @@ void AdviseHugePages(const char *block, std::size_t length) {
 
 } // namespace
 
+/*
+ * A command's result lives in two blocks of about its length: the
+ * destination the command exports, and Tcl's copy of it in the result
+ * object, freed at the interpreter's next command. glibc's malloc gives
+ * the top of its heap back to the system once that much is free there:
+ * more than twice the largest block it has mapped and unmapped before.
+ * Made of two equal blocks, the result reaches that limit (with the heap's
+ * own padding of 128 KiB), and every call then starts on fresh pages that
+ * the kernel must fault in and zero: most of the time of a command whose
+ * result is a few megabytes. A destination larger than Tcl's copy by more
+ * than the padding sets the limit higher than both blocks, so that the
+ * next calls reuse the same pages. The margin (kResultMargin, from
+ * kMarginFrom on) is only reserved, never written, so it costs no page of
+ * memory.
+ */
 void GrowForResult(Tcl_DString *ds, std::size_t length) {
     if (length >= kMarginFrom) {
         Tcl_DStringSetLength(ds, AsTclSize(std::min(length + kResultMargin, kMaxStringLength)));
@@ -74,10 +73,19 @@ void GrowForResult(Tcl_DString *ds, std::size_t length) {
     }
 }
 
+std::size_t PadToBlocks(char *padded, const char *text, std::size_t size, std::size_t reach) {
+    const std::size_t blocks = (size + kBlockBytes - 1) / kBlockBytes;
+    std::memcpy(padded, text, size);
+    std::memset(padded + size, 0, blocks * kBlockBytes + reach - size);
+    return blocks;
+}
+
 /*
  * Asked on every call rather than remembered: the answer is a read of the
- * processor description the runtime filled in at load time, and the module
- * keeps no state of its own.
+ * processor description that libgcc filled in when the module was loaded,
+ * two loads and a test. Remembering it would be mutable state of the
+ * module's own, and a function-local static would need libstdc++'s guard
+ * for its first initialisation, a C++ runtime the server never loads.
  */
 CodecPath BestPath() {
 #if JVHTML_HAVE_X86_PATHS
@@ -85,6 +93,17 @@ CodecPath BestPath() {
 #else
     return CodecPath::kScalar;
 #endif
+}
+
+/* Each path's table is a constant of the object built for its instruction set. */
+const Kernels *KernelsFor(CodecPath path) {
+    switch (path) {
+#if JVHTML_HAVE_X86_PATHS
+    case CodecPath::kSse2: return &sse2::kKernels;
+    case CodecPath::kAvx2: return &avx2::kKernels;
+#endif
+    default: return nullptr;
+    }
 }
 
 } // namespace jvhtml

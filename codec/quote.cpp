@@ -13,9 +13,8 @@
 
 namespace jvhtml {
 
-std::size_t EscapedLengthScalar(const char *text, std::size_t size, bool keepDouble,
-                                bool keepSingle) {
-    const EscapeTable &table = EscapeTableFor(keepDouble, keepSingle);
+std::size_t EscapedLengthScalar(const char *text, std::size_t size, std::size_t flags) {
+    const EscapeTable &table = kEscapeTables[flags];
     std::size_t length = size;
     for (const char *p = text; p < text + size; ++p) {
         const std::size_t escaped = table[static_cast<unsigned char>(*p)].length;
@@ -24,9 +23,8 @@ std::size_t EscapedLengthScalar(const char *text, std::size_t size, bool keepDou
     return length;
 }
 
-char *WriteEscapedScalar(char *out, const char *text, std::size_t size, bool keepDouble,
-                         bool keepSingle) {
-    const EscapeTable &table = EscapeTableFor(keepDouble, keepSingle);
+char *WriteEscapedScalar(char *out, const char *text, std::size_t size, std::size_t flags) {
+    const EscapeTable &table = kEscapeTables[flags];
     const char *p = text;
     const char *const end = text + size;
     while (p < end) {
@@ -52,46 +50,36 @@ namespace {
  * Measures the result first, so that the limit is checked before anything
  * is written and the destination grows exactly once.
  */
-bool QuoteScalar(Tcl_DString *ds, std::string_view text, bool keepDouble, bool keepSingle) {
-    const std::size_t resultLength = EscapedLengthScalar(text.data(), text.size(), keepDouble,
-                                                         keepSingle);
+bool QuoteScalar(Tcl_DString *ds, std::string_view text, std::size_t flags) {
+    const std::size_t resultLength = EscapedLengthScalar(text.data(), text.size(), flags);
     const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
     if (resultLength > kMaxStringLength - oldLength) {
         return false;
     }
     GrowForResult(ds, oldLength + resultLength);
-    WriteEscapedScalar(Tcl_DStringValue(ds) + oldLength, text.data(), text.size(), keepDouble,
-                       keepSingle);
+    WriteEscapedScalar(Tcl_DStringValue(ds) + oldLength, text.data(), text.size(), flags);
     return true;
 }
 
 #if JVHTML_HAVE_X86_PATHS
-using EscapedLengthProc = std::size_t(const char *, std::size_t, bool, bool);
-using CopyCleanProc = std::size_t(char *, const char *, std::size_t, bool, bool);
-using WriteWithinProc = std::size_t(char **, const char *, const char *, std::size_t, bool, bool);
-using WriteBlocksProc = char *(char *, const char *, std::size_t, bool, bool);
-
 /* Sets the length of ds, which must stay within kMaxStringLength. */
 void SetLength(Tcl_DString *ds, std::size_t length) { Tcl_DStringSetLength(ds, AsTclSize(length)); }
 
 /*
- * A text shorter than this is escaped from a copy on the stack padded to
- * whole blocks, into a buffer on the stack with room for its longest
- * result, and appended: measuring it would cost as much as writing it, and
- * a result that fits the dynamic string's own space needs no allocation.
+ * A text shorter than kEscapeLeast, too short for the block loop, is
+ * escaped from a copy on the stack padded to whole blocks, into a buffer
+ * on the stack with room for its longest result, and appended: measuring
+ * it would cost as much as writing it, and a result that fits the dynamic
+ * string's own space needs no allocation. The room check is the caller's.
  */
-inline constexpr std::size_t kShortText = kShortBlocks * kBlockBytes;
-
-/* Escapes a short text; the room check is the caller's. */
-void QuoteShort(WriteBlocksProc *writeBlocks, Tcl_DString *ds, std::string_view text,
-                bool keepDouble, bool keepSingle) {
+void QuoteShort(const Kernels &kernels, Tcl_DString *ds, std::string_view text, std::size_t flags) {
     if (text.empty()) {
         return;
     }
-    char padded[(kShortBlocks + 1) * kBlockBytes];
-    char escaped[kShortRoom(kShortText)];
-    const std::size_t blocks = PadToBlocks(padded, text.data(), text.size(), kBlockBytes);
-    const char *const end = writeBlocks(escaped, padded, blocks, keepDouble, keepSingle);
+    char padded[kShortBlocks * kBlockBytes + kEscapeReach];
+    char escaped[kShortRoom];
+    const std::size_t blocks = PadToBlocks(padded, text.data(), text.size(), kEscapeReach);
+    const char *const end = kernels.writeEscapedBlocks(escaped, padded, blocks, flags);
     const std::size_t length = static_cast<std::size_t>(end - escaped) -
                                (blocks * kBlockBytes - text.size());
     Tcl_DStringAppend(ds, escaped, AsTclSize(length));
@@ -116,10 +104,9 @@ inline constexpr std::size_t kSample = 4096;
  * sample, else foreseen from the sample with room for a sixth more special
  * bytes than it has and for one byte in 64 more added.
  */
-std::size_t ForeseeEscapedLength(EscapedLengthProc *escapedLength, std::string_view text,
-                                 bool keepDouble, bool keepSingle) {
+std::size_t ForeseeEscapedLength(const Kernels &kernels, std::string_view text, std::size_t flags) {
     const std::size_t sample = std::min(text.size(), kSample);
-    const std::size_t added = escapedLength(text.data(), sample, keepDouble, keepSingle) - sample;
+    const std::size_t added = kernels.escapedLength(text.data(), sample, flags) - sample;
     if (sample == text.size()) {
         return sample + added;
     }
@@ -137,13 +124,12 @@ std::size_t ForeseeEscapedLength(EscapedLengthProc *escapedLength, std::string_v
  * measured, the destination grown to the exact size, and the writing
  * finished. Near the longest string, everything is measured first.
  */
-bool QuoteVector(CopyCleanProc *copyClean, EscapedLengthProc *escapedLength,
-                 WriteWithinProc *writeWithin, Tcl_DString *ds, std::string_view text,
-                 bool keepDouble, bool keepSingle) {
+bool QuoteVector(const Kernels &kernels, Tcl_DString *ds, std::string_view text,
+                 std::size_t flags) {
     const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
     const std::size_t room = kMaxStringLength - oldLength;
     if (text.size() + kEscapeSlack > room) {
-        return QuoteScalar(ds, text, keepDouble, keepSingle);
+        return QuoteScalar(ds, text, flags);
     }
     const std::size_t probe = std::min(text.size(), kCleanProbe);
     /*
@@ -155,12 +141,12 @@ bool QuoteVector(CopyCleanProc *copyClean, EscapedLengthProc *escapedLength,
     const std::size_t probeRoom = 3 * probe + kWriteRoom;
     SetLength(ds, oldLength + (probe == text.size() && probeRoom <= room ? probeRoom
                                                                          : probe + kEscapeSlack));
-    std::size_t done = copyClean(Tcl_DStringValue(ds) + oldLength, text.data(), probe, keepDouble,
-                                 keepSingle);
+    std::size_t done = kernels.copyClean(Tcl_DStringValue(ds) + oldLength, text.data(), probe,
+                                         flags);
     if (done == probe && probe < text.size()) {
         GrowForResult(ds, oldLength + text.size() + kEscapeSlack);
-        done += copyClean(Tcl_DStringValue(ds) + oldLength + probe, text.data() + probe,
-                          text.size() - probe, keepDouble, keepSingle);
+        done += kernels.copyClean(Tcl_DStringValue(ds) + oldLength + probe, text.data() + probe,
+                                  text.size() - probe, flags);
     }
     if (done == text.size()) {
         SetLength(ds, oldLength + text.size());
@@ -168,12 +154,10 @@ bool QuoteVector(CopyCleanProc *copyClean, EscapedLengthProc *escapedLength,
     }
     std::size_t written = done;
     const std::string_view rest(text.data() + done, text.size() - done);
-    std::size_t reserved = written +
-                           ForeseeEscapedLength(escapedLength, rest, keepDouble, keepSingle);
+    std::size_t reserved = written + ForeseeEscapedLength(kernels, rest, flags);
     /* The exact length of the result, the rest from done on measured. */
     auto measure = [&] {
-        return written +
-               escapedLength(text.data() + done, text.size() - done, keepDouble, keepSingle);
+        return written + kernels.escapedLength(text.data() + done, text.size() - done, flags);
     };
     bool exact = false;
     for (;;) {
@@ -189,14 +173,14 @@ bool QuoteVector(CopyCleanProc *copyClean, EscapedLengthProc *escapedLength,
             /* No room for the vector stores' overhang this close to the limit. */
             SetLength(ds, oldLength + reserved);
             WriteEscapedScalar(Tcl_DStringValue(ds) + oldLength + written, text.data() + done,
-                               text.size() - done, keepDouble, keepSingle);
+                               text.size() - done, flags);
             return true;
         }
         GrowForResult(ds, oldLength + reserved + kWriteRoom);
         char *const start = Tcl_DStringValue(ds) + oldLength;
         char *out = start + written;
-        done += writeWithin(&out, start + reserved + kWriteRoom, text.data() + done,
-                            text.size() - done, keepDouble, keepSingle);
+        done += kernels.writeEscapedWithin(&out, start + reserved + kWriteRoom, text.data() + done,
+                                           text.size() - done, flags);
         written = static_cast<std::size_t>(out - start);
         if (done == text.size()) {
             break;
@@ -217,26 +201,21 @@ bool QuoteVector(CopyCleanProc *copyClean, EscapedLengthProc *escapedLength,
  */
 bool QuoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text, bool keepDouble,
                  bool keepSingle) {
+    const std::size_t flags = EscapeIndex(keepDouble, keepSingle);
 #if JVHTML_HAVE_X86_PATHS
-    if (path != CodecPath::kScalar && text.size() < kShortText &&
-        kLongestEntity * text.size() <=
-            kMaxStringLength - static_cast<std::size_t>(Tcl_DStringLength(ds))) {
-        QuoteShort(path == CodecPath::kAvx2 ? WriteEscapedBlocksAvx2 : WriteEscapedBlocksSse2, ds,
-                   text, keepDouble, keepSingle);
-        return true;
+    if (const Kernels *kernels = KernelsFor(path)) {
+        if (text.size() < kEscapeLeast &&
+            kLongestEntity * text.size() <=
+                kMaxStringLength - static_cast<std::size_t>(Tcl_DStringLength(ds))) {
+            QuoteShort(*kernels, ds, text, flags);
+            return true;
+        }
+        return QuoteVector(*kernels, ds, text, flags);
     }
+#else
+    (void)path;
 #endif
-    switch (path) {
-#if JVHTML_HAVE_X86_PATHS
-    case CodecPath::kSse2:
-        return QuoteVector(CopyCleanSse2, EscapedLengthSse2, WriteEscapedWithinSse2, ds, text,
-                           keepDouble, keepSingle);
-    case CodecPath::kAvx2:
-        return QuoteVector(CopyCleanAvx2, EscapedLengthAvx2, WriteEscapedWithinAvx2, ds, text,
-                           keepDouble, keepSingle);
-#endif
-    default: return QuoteScalar(ds, text, keepDouble, keepSingle);
-    }
+    return QuoteScalar(ds, text, flags);
 }
 
 bool QuoteHtml(Tcl_DString *ds, std::string_view text, bool keepDouble, bool keepSingle) {

@@ -7,9 +7,11 @@
 
 #include <emmintrin.h>
 
-#include "codec/vector_loops.h"
+#define JVHTML_ISA sse2
+#include "codec/decode_loops.h"
+#include "codec/escape_loops.h"
 
-namespace jvhtml {
+namespace jvhtml::sse2 {
 namespace {
 
 struct Sse2 {
@@ -38,6 +40,7 @@ struct Sse2 {
 
 } // namespace
 
-JVHTML_VECTOR_PATH(Sse2, DecodeChunkByAmp)
+const Kernels kKernels = {CopyClean<Sse2>, EscapedLength<Sse2>, WriteEscapedWithin<Sse2>,
+                          EscapeFewBlocks<Sse2>, DecodeChunks<Sse2, DecodeChunkByAmp<Sse2>>};
 
-} // namespace jvhtml
+} // namespace jvhtml::sse2

@@ -53,48 +53,41 @@ char *DecodeEntitiesScalar(char *out, const char *text, std::size_t size) {
 }
 
 #if JVHTML_HAVE_X86_PATHS
-using DecodeChunksProc = std::size_t(char **, const char *, std::size_t);
-
-inline constexpr std::size_t kChunk = kBlockBytes;
-
-/* How far past a chunk's end the chunk loop reads, and stores. */
-inline constexpr std::size_t kChunkReach = kChunk + 8;
-
 /*
- * A text shorter than this is too short for the chunk loop, which reads
- * kChunkReach bytes past a chunk. It is decoded from a copy on the stack
- * padded with zero bytes to whole chunks and that reach, into a buffer on
- * the stack, and appended: a result that fits the dynamic string's own
- * space needs no allocation, and the chunk loop decodes it whole.
+ * A text shorter than kDecodeLeast is too short for the chunk loop, which
+ * reads kDecodeReach bytes past a chunk. It is decoded from a copy on the
+ * stack padded with zero bytes to whole chunks and that reach, into a
+ * buffer on the stack, and appended: a result that fits the dynamic
+ * string's own space needs no allocation, and the chunk loop decodes it
+ * whole. Here are the most chunks such a text fills, and the room its
+ * decoding needs.
  */
-inline constexpr std::size_t kShortText = 2 * kChunk + 8;
-
-/* The most chunks a short text fills, and the room its decoding needs. */
-inline constexpr std::size_t kMostChunks = (kShortText + kChunk - 1) / kChunk;
-inline constexpr std::size_t kPaddedRoom = kMostChunks * kChunk + kChunkReach;
+inline constexpr std::size_t kMostChunks = (kDecodeLeast + kBlockBytes - 1) / kBlockBytes;
+inline constexpr std::size_t kPaddedRoom = kMostChunks * kBlockBytes + kDecodeReach;
 
 /*
- * Decodes a text shorter than kShortText to out, which has kPaddedRoom
+ * Decodes a text shorter than kDecodeLeast to out, which has kPaddedRoom
  * bytes of room, from a copy padded with zero bytes; returns the end of
  * the result. No sequence holds a zero byte, so the padding decodes as
  * itself and no sequence reaches into it: the result is the padded text's
  * result less the padding in its chunks.
  */
-char *DecodePadded(DecodeChunksProc *decodeChunks, char *out, std::string_view text) {
+char *DecodePadded(const Kernels &kernels, char *out, std::string_view text) {
     char padded[kPaddedRoom];
-    const std::size_t chunks = PadToBlocks(padded, text.data(), text.size(), kChunkReach);
+    const std::size_t chunks = PadToBlocks(padded, text.data(), text.size(), kDecodeReach);
+    const std::size_t size = chunks * kBlockBytes;
     char *written = out;
-    const std::size_t used = decodeChunks(&written, padded, chunks * kChunk + kChunkReach);
-    written = DecodeEntitiesScalar(written, padded + used, chunks * kChunk - used);
-    return written - (chunks * kChunk - text.size());
+    const std::size_t used = kernels.decodeChunks(&written, padded, size + kDecodeReach);
+    written = DecodeEntitiesScalar(written, padded + used, size - used);
+    return written - (size - text.size());
 }
 
-void UnquoteShort(DecodeChunksProc *decodeChunks, Tcl_DString *ds, std::string_view text) {
+void UnquoteShort(const Kernels &kernels, Tcl_DString *ds, std::string_view text) {
     if (text.empty()) {
         return;
     }
     char decoded[kPaddedRoom];
-    const char *const end = DecodePadded(decodeChunks, decoded, text);
+    const char *const end = DecodePadded(kernels, decoded, text);
     Tcl_DStringAppend(ds, decoded, end - decoded);
 }
 #endif
@@ -111,14 +104,12 @@ void UnquoteWithin(CodecPath path, Tcl_DString *ds, std::string_view text) {
     std::size_t room = text.size();
     std::size_t used = 0;
 #if JVHTML_HAVE_X86_PATHS
-    DecodeChunksProc *const decodeChunks = path == CodecPath::kAvx2   ? DecodeChunksAvx2
-                                           : path == CodecPath::kSse2 ? DecodeChunksSse2
-                                                                      : nullptr;
-    if (decodeChunks != nullptr && text.size() < kShortText) {
-        UnquoteShort(decodeChunks, ds, text);
+    const Kernels *const kernels = KernelsFor(path);
+    if (kernels != nullptr && text.size() < kDecodeLeast) {
+        UnquoteShort(*kernels, ds, text);
         return;
     }
-    const bool padTail = decodeChunks != nullptr &&
+    const bool padTail = kernels != nullptr &&
                          text.size() + kPaddedRoom <= kMaxStringLength - oldLength;
     room += padTail ? kPaddedRoom : 0;
 #else
@@ -128,11 +119,11 @@ void UnquoteWithin(CodecPath path, Tcl_DString *ds, std::string_view text) {
     char *const start = Tcl_DStringValue(ds);
     char *written = start + oldLength;
 #if JVHTML_HAVE_X86_PATHS
-    if (decodeChunks != nullptr) {
-        used = decodeChunks(&written, text.data(), text.size());
+    if (kernels != nullptr) {
+        used = kernels->decodeChunks(&written, text.data(), text.size());
     }
     if (padTail) {
-        written = DecodePadded(decodeChunks, written, {text.data() + used, text.size() - used});
+        written = DecodePadded(*kernels, written, {text.data() + used, text.size() - used});
         used = text.size();
     }
 #endif

@@ -450,12 +450,6 @@ TEST(Paths, TextDenserThanItsStartForetells) {
  * dense, after blocks of each kind.
  */
 TEST(Paths, WriterStopsShortOfTheLimit) {
-    using WriteWithin = std::size_t(char **, const char *, const char *, std::size_t, bool, bool);
-    std::vector<std::pair<const char *, WriteWithin *>> writers{
-        {"sse2", jvhtml::WriteEscapedWithinSse2}};
-    if (jvhtml::RunsAvx2Path()) {
-        writers.emplace_back("avx2", jvhtml::WriteEscapedWithinAvx2);
-    }
     for (const std::size_t size : {1u, 63u, 64u, 65u, 127u, 128u, 129u, 191u, 192u, 255u, 300u}) {
         for (const std::string_view ends : {"a", "\"", "a\"<"}) {
             std::string text(size, ' ');
@@ -464,14 +458,19 @@ TEST(Paths, WriterStopsShortOfTheLimit) {
             }
             for (const bool keep : {false, true}) {
                 const std::string whole = ReferenceQuote(text, keep, keep);
-                for (const auto &[name, write] : writers) {
+                for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
+                    const jvhtml::Kernels *const kernels = jvhtml::KernelsFor(path);
+                    if (kernels == nullptr) {
+                        continue;
+                    }
+                    const char *const name = Name(path);
                     for (std::size_t room = 0; room <= whole.size() + jvhtml::kWriteRoom;
                          room += room + 5 < whole.size() + jvhtml::kWriteRoom ? 5 : 1) {
                         std::vector<char> destination(room);
                         char *const start = destination.data();
                         char *out = start;
-                        const std::size_t used = write(&out, start + room, text.data(), size, keep,
-                                                       keep);
+                        const std::size_t used = kernels->writeEscapedWithin(
+                            &out, start + room, text.data(), size, jvhtml::EscapeIndex(keep, keep));
                         ASSERT_LE(used, size) << name;
                         ASSERT_EQ(std::string(start, out),
                                   ReferenceQuote(text.substr(0, used), keep, keep))

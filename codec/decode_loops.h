@@ -1,0 +1,671 @@
+/*
+ * decode_loops.h --
+ *
+ *	The decoder's vector loops: the six sequences matched as words, and
+ *	64-byte chunks decoded in the way that suits how many '&' they hold
+ *	and how many of those begin a sequence. Compiled inside each
+ *	instruction set's namespace (see vector_ops.h).
+ *
+ *	Besides vector_ops.h's operations, V provides kListsAmps, whether the
+ *	decoder lists the '&' of busy text; DecodeChunkPacked also needs Xor
+ *	and StoreKept.
+ */
+
+#ifndef JVHTML_CODEC_DECODE_LOOPS_H
+#define JVHTML_CODEC_DECODE_LOOPS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "codec/entities.h"
+#include "codec/kernels.h"
+#include "codec/vector_ops.h"
+
+namespace jvhtml::JVHTML_ISA {
+namespace {
+
+/* The decoder's name for a block. */
+inline constexpr std::ptrdiff_t kChunk = kBlock;
+
+/* The bit mask of the '&' in the chunk at p, amp being '&' repeated. */
+template <class V>
+[[gnu::always_inline]] inline std::uint64_t AmpMask64(const char *p, typename V::Vec amp) {
+    return Mask64<V>(p, [amp](typename V::Vec v) { return V::Eq(v, amp); });
+}
+
+/*
+ * The six sequences as little-endian 64-bit words with the masks that
+ * select their bytes, so that eight bytes of text are matched against all
+ * of them at once.
+ */
+constexpr std::size_t kEntityCount = kEntities.size();
+
+struct EntityWords {
+    std::uint64_t mask[kEntityCount];
+    std::uint64_t pattern[kEntityCount];
+    std::uint8_t length[kEntityCount];
+    char character[kEntityCount];
+};
+
+constexpr EntityWords MakeEntityWords() {
+    EntityWords words{};
+    for (std::size_t i = 0; i < kEntityCount; ++i) {
+        const std::string_view sequence = kEntities[i].sequence;
+        for (std::size_t j = 0; j < sequence.size(); ++j) {
+            words.mask[i] |= std::uint64_t{0xFF} << (8 * j);
+            words.pattern[i] |= std::uint64_t{static_cast<unsigned char>(sequence[j])} << (8 * j);
+        }
+        words.length[i] = static_cast<std::uint8_t>(sequence.size());
+        words.character[i] = kEntities[i].character;
+    }
+    return words;
+}
+
+constexpr EntityWords kEntityWords = MakeEntityWords();
+
+/*
+ * Decodes the sequence at p, of which eight bytes can be read, into *out:
+ * the first row of the table that matches, else the '&' itself. Returns how
+ * many bytes of text were used.
+ */
+inline std::size_t DecodeAt(const char *p, char *out) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    unsigned matches = 0;
+    for (std::size_t i = 0; i < kEntityCount; ++i) {
+        matches |= static_cast<unsigned>((word & kEntityWords.mask[i]) == kEntityWords.pattern[i])
+                   << i;
+    }
+    if (matches == 0) {
+        *out = '&';
+        return 1;
+    }
+    const int row = __builtin_ctz(matches);
+    *out = kEntityWords.character[row];
+    return kEntityWords.length[row];
+}
+
+/*
+ * For each group of eight bytes, given as one bit per byte to keep, the
+ * byte shuffle that packs the kept bytes to the group's front in order,
+ * and how many there are.
+ */
+struct PackTable {
+    std::uint64_t indices[256];
+    std::uint8_t count[256];
+};
+
+constexpr PackTable MakePackTable() {
+    PackTable table{};
+    for (unsigned keep = 0; keep < 256; ++keep) {
+        unsigned count = 0;
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            if (keep & (1u << bit)) {
+                table.indices[keep] |= std::uint64_t{bit} << (8 * count++);
+            }
+        }
+        table.count[keep] = static_cast<std::uint8_t>(count);
+    }
+    return table;
+}
+
+constexpr PackTable kPackTable = MakePackTable();
+
+/*
+ * Each byte of each sequence, and what turns its '&' into its character,
+ * repeated across the widest vector: loaded as operands, not built from
+ * constants in the loop.
+ */
+struct EntityRepeats {
+    alignas(32) char byte[kEntityCount][kLongestEntity][32];
+    alignas(32) char change[kEntityCount][32];
+};
+
+constexpr EntityRepeats MakeEntityRepeats() {
+    EntityRepeats repeats{};
+    for (std::size_t row = 0; row < kEntityCount; ++row) {
+        for (std::size_t i = 0; i < 32; ++i) {
+            for (std::size_t k = 0; k < kEntities[row].sequence.size(); ++k) {
+                repeats.byte[row][k][i] = kEntities[row].sequence[k];
+            }
+            repeats.change[row][i] = static_cast<char>('&' ^ kEntities[row].character);
+        }
+    }
+    return repeats;
+}
+
+constexpr EntityRepeats kEntityRepeats = MakeEntityRepeats();
+
+/* Loads at[k] with the vector at p + k, for each k of the sequence. */
+template <class V, std::size_t... K>
+[[gnu::always_inline]] inline void LoadEach(typename V::Vec *at, const char *p,
+                                            std::index_sequence<K...>) {
+    ((at[K] = V::Load(p + K)), ...);
+}
+
+/*
+ * 0xFF at each byte of the vector whose position begins the sequence of
+ * row Row; at[k] holds the text k bytes further on.
+ */
+template <class V, std::size_t Row, std::size_t... K>
+[[gnu::always_inline]] inline typename V::Vec
+MatchEntity(const typename V::Vec *at, const EntityRepeats &repeats, std::index_sequence<K...>) {
+    typename V::Vec match = V::Eq(at[0], V::Load(repeats.byte[Row][0]));
+    ((match = V::And(match, V::Eq(at[K + 1], V::Load(repeats.byte[Row][K + 1])))), ...);
+    return match;
+}
+
+/*
+ * Matches every row at every position of the vector at byte i of the
+ * chunk: adds to *change what turns each match's '&' into its character,
+ * and sets the bit of each match's position in starts[] under the length
+ * of its sequence.
+ */
+template <class V, std::size_t... Row>
+[[gnu::always_inline]] inline void
+MatchEntities(const typename V::Vec *at, std::ptrdiff_t i, const EntityRepeats &repeats,
+              typename V::Vec *change, std::uint64_t *starts, std::index_sequence<Row...>) {
+    (
+        [&] {
+            constexpr std::size_t kLength = kEntities[Row].sequence.size();
+            const typename V::Vec match = MatchEntity<V, Row>(
+                at, repeats, std::make_index_sequence<kLength - 1>());
+            *change = V::Or(*change, V::And(match, V::Load(repeats.change[Row])));
+            starts[kLength] |= static_cast<std::uint64_t>(V::Mask(match)) << i;
+        }(),
+        ...);
+}
+
+/*
+ * Where a dense chunk's result ends, and how many bytes at the start of the
+ * next chunk end a sequence begun in it.
+ */
+struct DenseChunk {
+    char *out;
+    std::size_t skip;
+};
+
+/*
+ * The decoder's dense chunk, on processors that can shuffle bytes (V
+ * provides Xor and StoreKept, which writes the bytes of a vector whose keep
+ * bit is set, packed, and returns the end of what it wrote): decodes the
+ * 64 bytes at p to out, but for the first skip, which end a sequence begun
+ * before. The kDecodeReach bytes after the chunk can be read.
+ *
+ * Every sequence begins with the only '&' it holds, so no two matches can
+ * overlap, and matching needs no order: the chunk is compared at once, at
+ * every position, with every sequence (a load at each of the sequence's
+ * offsets), without a branch per '&'. Each match's '&' becomes its
+ * character and the rest of its bytes are dropped. Inlined into the chunk
+ * loops, with the matches it is made of, which GCC would otherwise call,
+ * spilling its vectors around them.
+ */
+template <class V>
+[[gnu::always_inline]] inline DenseChunk DecodeChunkPacked(char *out, const char *p,
+                                                           std::size_t skip) {
+    using Vec = typename V::Vec;
+    constexpr std::ptrdiff_t kWidth = V::kWidth;
+    Vec decoded[kChunk / kWidth];
+    std::uint64_t starts[kLongestEntity + 1] = {};
+    for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+        Vec at[kLongestEntity];
+        LoadEach<V>(at, p + i, std::make_index_sequence<kLongestEntity>());
+        Vec change = V::Zero();
+        MatchEntities<V>(at, i, kEntityRepeats, &change, starts,
+                         std::make_index_sequence<kEntityCount>());
+        decoded[i / kWidth] = V::Xor(at[0], change);
+    }
+    /*
+     * Bit n: byte n of the chunk is dropped; above 64: of the next one.
+     * Matches never overlap, so each length's marks are the bits of its
+     * matches times the mask of a sequence's tail, without carries.
+     */
+    unsigned __int128 dropped = (std::uint64_t{1} << skip) - 1;
+    for (std::size_t length = 2; length <= kLongestEntity; ++length) {
+        dropped |= static_cast<unsigned __int128>(starts[length]) *
+                   ((std::uint64_t{1} << length) - 2);
+    }
+    for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+        out = V::StoreKept(out, decoded[i / kWidth],
+                           static_cast<std::uint32_t>(~static_cast<std::uint64_t>(dropped) >> i));
+    }
+    /* The dropped bytes of the next chunk are its first ones. */
+    return {out, static_cast<std::size_t>(CountBits(static_cast<std::uint64_t>(dropped >> 64)))};
+}
+
+/*
+ * For the sparse decoder: the one sequence that can begin with a word of
+ * text, chosen by a multiplicative hash of its first four bytes, which every
+ * sequence has and which tell the six apart (the multiplier is one of
+ * xxHash's primes); a slot no sequence takes never matches. Two
+ * instructions, where picking bytes out of the word takes five.
+ */
+inline constexpr std::uint32_t kSlotMultiplier = 0x27D4EB2Fu;
+
+constexpr unsigned EntitySlotOf(std::uint64_t word) {
+    return (static_cast<std::uint32_t>(word) * kSlotMultiplier) >> 28;
+}
+
+struct EntitySlots {
+    std::uint64_t mask[16];
+    std::uint64_t pattern[16];
+    /*
+     * Indexed by the slot where the slot's sequence matched, by 16 plus the
+     * slot where it did not: the bytes of text used, how many fewer bytes
+     * are written, and the character written.
+     */
+    std::uint8_t length[32];
+    std::uint8_t shrink[32];
+    char character[32];
+};
+
+constexpr EntitySlots MakeEntitySlots() {
+    EntitySlots slots{};
+    for (unsigned slot = 0; slot < 32; ++slot) {
+        /* '&' is never a zero byte. */
+        slots.mask[slot % 16] = 0xFF;
+        slots.length[slot] = 1;
+        slots.character[slot] = '&';
+    }
+    for (std::size_t row = 0; row < kEntityCount; ++row) {
+        const unsigned slot = EntitySlotOf(kEntityWords.pattern[row]);
+        slots.mask[slot] = kEntityWords.mask[row];
+        slots.pattern[slot] = kEntityWords.pattern[row];
+        slots.length[slot] = kEntityWords.length[row];
+        slots.shrink[slot] = static_cast<std::uint8_t>(kEntityWords.length[row] - 1);
+        slots.character[slot] = kEntityWords.character[row];
+    }
+    return slots;
+}
+
+constexpr EntitySlots kEntitySlots = MakeEntitySlots();
+
+constexpr bool SlotsAreDistinct() {
+    for (std::size_t a = 0; a < kEntityCount; ++a) {
+        for (std::size_t b = a + 1; b < kEntityCount; ++b) {
+            if (EntitySlotOf(kEntityWords.pattern[a]) == EntitySlotOf(kEntityWords.pattern[b])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(SlotsAreDistinct(), "two sequences share a slot: choose another multiplier");
+
+constexpr bool SequencesHaveFourBytes() {
+    for (std::size_t row = 0; row < kEntityCount; ++row) {
+        if (kEntityWords.length[row] < 4) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(SequencesHaveFourBytes(), "the slot hashes the first four bytes of a sequence");
+
+/*
+ * Where the decoder writes: byte i of the text from p on goes to base + i,
+ * base being an address kept as an integer, as it moves below the start
+ * of the destination where sequences shrink the result. So each store's
+ * address is base and an offset, with nothing to add first.
+ */
+inline char *OutputAt(std::uintptr_t base, std::ptrdiff_t i) {
+    return reinterpret_cast<char *>(base + static_cast<std::uintptr_t>(i));
+}
+
+/*
+ * The most '&' a chunk may hold to be listed, or decoded one by one in the
+ * chunk loop; past this many Dense is the cheaper.
+ */
+inline constexpr int kListedAmps = 5;
+
+/*
+ * What a pass over a window of chunks did: how many chunks it took, how
+ * many of them held '&' and how many of those more than kListedAmps (which
+ * went to Dense), whether it stopped before a chunk with that many, and,
+ * from ListAmps, how many '&' it listed.
+ */
+struct ChunkPass {
+    std::ptrdiff_t chunks = 0;
+    std::ptrdiff_t busy = 0;
+    std::ptrdiff_t dense = 0;
+    bool denseNext = false;
+    std::ptrdiff_t amps = 0;
+};
+
+/*
+ * The trailing zeros of x, any count where x is zero. Without BMI1's
+ * count, which is 64 for zero, a top bit set makes the count defined
+ * without a branch, and changes it for no other word.
+ */
+template <class V>
+[[gnu::always_inline]] inline std::ptrdiff_t AnyTrailingZeros(std::uint64_t x) {
+    if constexpr (V::kBmi1) {
+        return V::TrailingZeros(x);
+    } else {
+        return __builtin_ctzll(x | std::uint64_t{1} << 63);
+    }
+}
+
+/*
+ * Lists the '&' of the chunks at p, up to chunks of them, in offsets,
+ * which has room for kListedAmps of each and kWrittenAmps more, ending
+ * before the first chunk with more than kListedAmps. The offsets of a
+ * chunk's first kWrittenAmps '&' are written without a branch (those past
+ * its last one are overwritten by the next chunk's), so that the number
+ * of '&' in a chunk, which the processor cannot foresee, decides nothing
+ * but where the next chunk's go.
+ */
+inline constexpr int kWrittenAmps = 3;
+
+template <class V>
+[[gnu::always_inline]] inline ChunkPass ListAmps(std::uint16_t *offsets, const char *p,
+                                                 std::ptrdiff_t chunks, typename V::Vec amp) {
+    ChunkPass list;
+    while (list.chunks < chunks) {
+        std::uint64_t amps = AmpMask64<V>(p + list.chunks * kChunk, amp);
+        const int count = CountBits(amps);
+        if (count > kListedAmps) {
+            list.denseNext = true;
+            break;
+        }
+        std::uint16_t *const to = offsets + list.amps;
+        const auto chunkOffset = static_cast<std::uint16_t>(list.chunks * kChunk);
+        for (int k = 0; k < kWrittenAmps; ++k) {
+            to[k] = static_cast<std::uint16_t>(chunkOffset + AnyTrailingZeros<V>(amps));
+            amps &= amps - 1;
+        }
+        if (count > kWrittenAmps) [[unlikely]] {
+            for (int k = kWrittenAmps; k < count; ++k) {
+                to[k] = static_cast<std::uint16_t>(chunkOffset + __builtin_ctzll(amps));
+                amps &= amps - 1;
+            }
+        }
+        list.amps += count;
+        ++list.chunks;
+        list.busy += count != 0;
+    }
+    return list;
+}
+
+/*
+ * Decodes the '&' at offset at from p, with the run of text before it from
+ * offset *run, moving *run to the end of its sequence and *base down by
+ * what the sequence shrinks. It costs a 64-byte copy from *run, at most 64
+ * bytes before the '&' (what lands beyond the '&' is overwritten), and the
+ * store of the '&' decoded, without a branch on the text: the one sequence
+ * that the slot of the '&' allows is compared with it, and the character,
+ * length and shrink of the decoded '&' are read from a table by the result.
+ *
+ * Guess instead takes that sequence as matching and checks it after, so
+ * that the next copy starts without waiting for the comparison and the
+ * table: each '&' that begins no sequence then costs the processor's
+ * recovery from a wrong guess, and is counted in *misses. That wins where
+ * nearly every '&' begins a sequence, as in text escaped for HTML.
+ */
+template <class V, bool Guess>
+[[gnu::always_inline]] inline void DecodeAmpAt(std::uintptr_t *basePointer,
+                                               std::ptrdiff_t *runPointer, const char *p,
+                                               std::ptrdiff_t at, std::size_t *misses) {
+    std::uintptr_t base = *basePointer;
+    std::ptrdiff_t run = *runPointer;
+    std::uint64_t word;
+    std::memcpy(&word, p + at, sizeof word);
+    const unsigned slot = EntitySlotOf(word);
+    const bool match = (word & kEntitySlots.mask[slot]) == kEntitySlots.pattern[slot];
+    Copy64<V>(OutputAt(base, run), p + run);
+    if constexpr (Guess) {
+        if (match) [[likely]] {
+            *OutputAt(base, at) = kEntitySlots.character[slot];
+            run = at + kEntitySlots.length[slot];
+            base -= kEntitySlots.shrink[slot];
+        } else {
+            *OutputAt(base, at) = '&';
+            run = at + 1;
+            ++*misses;
+        }
+    } else {
+        const unsigned row = slot + 16 * static_cast<unsigned>(!match);
+        *OutputAt(base, at) = kEntitySlots.character[row];
+        run = at + kEntitySlots.length[row];
+        base -= kEntitySlots.shrink[row];
+    }
+    *basePointer = base;
+    *runPointer = run;
+}
+
+/*
+ * Copies the text from offset *run of p 64 bytes at a time, moving *run
+ * on, until a copy of 64 bytes from *run reaches offset to.
+ */
+template <class V>
+[[gnu::always_inline]] inline void CopyRunUpTo(std::uintptr_t base, std::ptrdiff_t *run,
+                                               const char *p, std::ptrdiff_t to) {
+    while (to - *run > kChunk) {
+        Copy64<V>(OutputAt(base, *run), p + *run);
+        *run += kChunk;
+    }
+}
+
+/*
+ * Decodes the chunks at p whose '&' are listed in offsets, from offset
+ * *run of the first, moving *run and *base on to the chunk after them. One
+ * loop takes every '&' of the window, so that it ends where the predictor
+ * knows it will, where a loop for each chunk ends where it cannot; runs
+ * longer than 64 bytes between them, rare in busy text, take more copies.
+ */
+template <class V, bool Guess>
+[[gnu::always_inline]] inline void
+DecodeListed(std::uintptr_t *basePointer, std::ptrdiff_t *runPointer, const char *p,
+             const std::uint16_t *offsets, ChunkPass list, std::size_t *misses) {
+    std::uintptr_t base = *basePointer;
+    std::ptrdiff_t run = *runPointer;
+    for (std::ptrdiff_t i = 0; i < list.amps; ++i) {
+        const std::ptrdiff_t at = offsets[i];
+        /* Rare in busy text: a run of more than 64 bytes before the '&'. */
+        CopyRunUpTo<V>(base, &run, p, at);
+        DecodeAmpAt<V, Guess>(&base, &run, p, at, misses);
+    }
+    /* The rest of the window; a sequence may reach past its end. */
+    const std::ptrdiff_t end = list.chunks * kChunk;
+    CopyRunUpTo<V>(base, &run, p, end);
+    Copy64<V>(OutputAt(base, run), p + run);
+    run = run > end ? run : end;
+    *basePointer = base + static_cast<std::uintptr_t>(end);
+    *runPointer = run - end;
+}
+
+/*
+ * Decodes each '&' of amps, the mask of the chunk at p, from offset *run
+ * of the chunk, moving *run to the end of the last sequence and *base down
+ * by what the sequences shrink.
+ */
+template <class V, bool Guess>
+[[gnu::always_inline]] inline void DecodeAmps(std::uintptr_t *base, std::ptrdiff_t *run,
+                                              const char *p, std::uint64_t amps,
+                                              std::size_t *misses) {
+    do {
+        const std::ptrdiff_t at = __builtin_ctzll(amps);
+        amps &= amps - 1;
+        DecodeAmpAt<V, Guess>(base, run, p, at, misses);
+    } while (amps != 0);
+}
+
+/*
+ * Decodes the chunk at p, from offset *run, by Dense, moving *run and
+ * *base on to the next chunk.
+ */
+template <DenseChunk (*Dense)(char *, const char *, std::size_t)>
+[[gnu::always_inline]] inline void DecodeDense(std::uintptr_t *base, std::ptrdiff_t *run,
+                                               const char *p) {
+    const DenseChunk dense = Dense(OutputAt(*base, *run), p, static_cast<std::size_t>(*run));
+    *run = static_cast<std::ptrdiff_t>(dense.skip);
+    *base = reinterpret_cast<std::uintptr_t>(dense.out) - static_cast<std::uintptr_t>(*run);
+}
+
+/*
+ * Decodes the chunks at p a chunk at a time, from offset *run of the first,
+ * moving *run and *base on to the chunk after them, and counts them. A
+ * chunk without '&' is copied whole, one with more than kListedAmps goes
+ * to Dense, and the '&' of the others to DecodeAmps.
+ */
+template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t), bool Guess>
+[[gnu::always_inline]] inline ChunkPass
+DecodeByChunk(std::uintptr_t *basePointer, std::ptrdiff_t *runPointer, const char *p,
+              std::ptrdiff_t chunks, typename V::Vec amp, std::size_t *misses) {
+    std::uintptr_t base = *basePointer;
+    std::ptrdiff_t run = *runPointer;
+    ChunkPass pass;
+    for (; pass.chunks < chunks; ++pass.chunks, p += kChunk) {
+        const std::uint64_t amps = AmpMask64<V>(p, amp);
+        /* Where listing does not pay, most chunks have no '&'. */
+        if (amps == 0) [[likely]] {
+            if (run == 0) [[likely]] {
+                /* Mostly nothing is skipped, and then the loads above serve. */
+                Copy64<V>(OutputAt(base, 0), p);
+            } else {
+                Copy64<V>(OutputAt(base, run), p + run);
+                run = 0;
+            }
+            base += kChunk;
+            continue;
+        }
+        ++pass.busy;
+        if (CountBits(amps) > kListedAmps) {
+            ++pass.dense;
+            DecodeDense<Dense>(&base, &run, p);
+            continue;
+        }
+        DecodeAmps<V, Guess>(&base, &run, p, amps, misses);
+        Copy64<V>(OutputAt(base, run), p + run);
+        base += kChunk;
+        run = run > kChunk ? run - kChunk : 0;
+    }
+    *basePointer = base;
+    *runPointer = run;
+    return pass;
+}
+
+/*
+ * Whether listing the '&' pays on the next window, judged by the last pass
+ * and the dense chunk it stopped before: where a chunk in four or more
+ * holds no '&', the chunk loop's branch on a clean chunk is cheaper than
+ * listing; where a chunk in four or more holds many, listing would stop at
+ * each. V says whether it pays at all.
+ */
+template <class V>
+bool ListingPays(ChunkPass pass) {
+    const std::ptrdiff_t chunks = pass.chunks + pass.denseNext;
+    const std::ptrdiff_t busy = pass.busy + pass.denseNext;
+    const std::ptrdiff_t dense = pass.dense + pass.denseNext;
+    return V::kListsAmps && 4 * busy >= 3 * chunks && 4 * dense < chunks;
+}
+
+/*
+ * Decodes whole 64-byte chunks of text into *outPointer, which has room
+ * for size bytes, advancing it, up to where fewer than kDecodeLeast bytes
+ * are left; returns how much of the text it used. It works through
+ * windows of chunks: by DecodeListed where ListingPays, with a chunk of more than
+ * kListedAmps '&' by Dense, else by DecodeByChunk. The bytes of a sequence
+ * that reaches past a chunk are skipped in the next one. Inside the loop
+ * the loads stay within the text, and as the result is never ahead of the
+ * text, the stores stay within the destination.
+ *
+ * Guessing, it stops early, after a window, once the '&' that began no
+ * sequence are more than one in kMissRate bytes of the text so far and
+ * kAllowance bytes more: there, recovering from the wrong guesses costs
+ * more than guessing saves.
+ */
+template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t), bool Guess>
+[[gnu::always_inline]] inline std::size_t DecodeChunksFrom(char **outPointer, const char *text,
+                                                           std::size_t size) {
+    constexpr auto kLeast = static_cast<std::ptrdiff_t>(kDecodeLeast);
+    constexpr std::size_t kMissRate = 512;
+    constexpr std::size_t kAllowance = 16384;
+    const typename V::Vec amp = V::Splat('&');
+    std::uint16_t offsets[V::kListsAmps ? kWindowBlocks * kListedAmps + kWrittenAmps : 1];
+    std::uintptr_t base = reinterpret_cast<std::uintptr_t>(*outPointer);
+    const char *p = text;
+    const char *const end = text + size;
+    std::size_t misses = 0;
+    /*
+     * Where the chunk's text still to be written starts: past 0 where the
+     * last chunk's last sequence ends in this one. Carried rather than
+     * starting the chunk after it, so that where a chunk starts never
+     * waits on the decoding of the last one.
+     */
+    std::ptrdiff_t run = 0;
+    bool listing = false;
+    while (end - p >= kLeast) {
+        std::ptrdiff_t chunks = (end - p - kLeast) / kChunk + 1;
+        chunks = chunks < kWindowBlocks ? chunks : kWindowBlocks;
+        ChunkPass pass;
+        if (!listing) {
+            pass = DecodeByChunk<V, Dense, Guess>(&base, &run, p, chunks, amp, &misses);
+        } else if constexpr (V::kListsAmps) {
+            pass = ListAmps<V>(offsets, p, chunks, amp);
+            if (pass.chunks > 0) {
+                DecodeListed<V, Guess>(&base, &run, p, offsets, pass, &misses);
+            }
+        }
+        p += pass.chunks * kChunk;
+        if (pass.denseNext) {
+            DecodeDense<Dense>(&base, &run, p);
+            p += kChunk;
+        }
+        listing = ListingPays<V>(pass);
+        /* No product to work out while the allowance alone covers them. */
+        if (Guess && misses > kAllowance / kMissRate) [[unlikely]] {
+            if (misses * kMissRate > static_cast<std::size_t>(p - text) + kAllowance) {
+                break;
+            }
+        }
+    }
+    *outPointer = OutputAt(base, run);
+    return static_cast<std::size_t>(p - text + run);
+}
+
+/*
+ * Decodes whole 64-byte chunks of text into *out, which has room for size
+ * bytes, advancing *out; returns how much of the text it used, leaving less
+ * than kDecodeLeast bytes for the caller's byte loop. It guesses until the text
+ * shows that its '&' begin no sequence too often, and goes on without.
+ */
+template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t)>
+std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) {
+    const std::size_t guessed = DecodeChunksFrom<V, Dense, true>(outPointer, text, size);
+    return guessed + DecodeChunksFrom<V, Dense, false>(outPointer, text + guessed, size - guessed);
+}
+
+/*
+ * The dense chunk without shuffles: each '&' in turn, the runs between
+ * them copied 64 bytes at a time. Decodes the 64 bytes at p to out but
+ * for the first skip; the kDecodeReach bytes after the chunk can be read. Called, not
+ * inlined: inlined into the chunk loop, it leaves GCC too few 16-byte
+ * registers for the loop, whose clean chunks then go through the stack.
+ */
+template <class V>
+[[gnu::noinline]] DenseChunk DecodeChunkByAmp(char *out, const char *p, std::size_t skip) {
+    const typename V::Vec amp = V::Splat('&');
+    std::uint64_t mask = AmpMask64<V>(p, amp);
+    const char *run = p + skip;
+    while (mask != 0) {
+        const char *const at = p + __builtin_ctzll(mask);
+        mask &= mask - 1;
+        Copy64<V>(out, run);
+        out += at - run;
+        run = at + DecodeAt(at, out++);
+    }
+    Copy64<V>(out, run);
+    if (run < p + kChunk) {
+        return {out + (p + kChunk - run), 0};
+    }
+    return {out, static_cast<std::size_t>(run - (p + kChunk))};
+}
+
+} // namespace
+} // namespace jvhtml::JVHTML_ISA
+
+#endif /* JVHTML_CODEC_DECODE_LOOPS_H */

@@ -1,0 +1,92 @@
+/*
+ * vector_ops.h --
+ *
+ *	What the escaper's and the decoder's vector loops share: the escape
+ *	tables as plain pointers, a count of bits, and a 64-byte block copied
+ *	or matched a vector at a time. Written once over a handful of vector
+ *	operations (the parameter V, which sse2.cpp and avx2.cpp define) and
+ *	compiled inside the namespace that JVHTML_ISA names, in each
+ *	instruction set's own translation unit: so that nothing built for AVX2
+ *	has a name that code for any processor also has, and the linker can
+ *	never pick the AVX2 copy of a function for the whole module. Everything
+ *	the loops call at run time is here or in the loops' own headers; the
+ *	shared headers they include hold only types and constants.
+ *
+ *	V provides: Vec, kWidth, Load, Store, Splat, Eq, Or, And, Sub, Mask
+ *	(one bit per byte), Zero, SumBytes (the sum of a vector's bytes),
+ *	TrailingZeros (of a 64-bit word, 64 for zero) and kBmi1, whether its
+ *	translation unit may use BMI1's instructions; escape_loops.h and
+ *	decode_loops.h name what else they use.
+ */
+
+#ifndef JVHTML_CODEC_VECTOR_OPS_H
+#define JVHTML_CODEC_VECTOR_OPS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "codec/kernels.h"
+
+#ifndef JVHTML_ISA
+#error "define JVHTML_ISA, the instruction set's namespace, before including vector_ops.h"
+#endif
+
+namespace jvhtml::JVHTML_ISA {
+namespace {
+
+/*
+ * The escape tables as plain pointers, taken at compile time, so that not
+ * even an unoptimised build calls library code here at run time; indexed
+ * by EscapeIndex, as every table of four is.
+ */
+constexpr const Escape *kTables[4] = {kEscapeTables[0].data(), kEscapeTables[1].data(),
+                                      kEscapeTables[2].data(), kEscapeTables[3].data()};
+
+/*
+ * The number of bits set in x. Written out, since __builtin_popcount is a
+ * call into the compiler's support library where the build does not assume
+ * the POPCNT instruction.
+ */
+constexpr int CountBits(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
+/*
+ * The escaper's blocks and the decoder's chunks: their size as a distance
+ * between pointers, a copy of one, a vector at a time, and the bit mask of
+ * the bytes in one that match, as match marks them (0xFF) in a vector.
+ */
+inline constexpr std::ptrdiff_t kBlock = kBlockBytes;
+static_assert(kBlock == 64, "a block's bytes are the bits of one 64-bit mask");
+
+/*
+ * Both loops choose how to take the blocks a window at a time, judged by
+ * the window before: 64 blocks, a page of text, long enough for the
+ * choice to pay for itself and short enough to follow the text's changes.
+ */
+inline constexpr std::ptrdiff_t kWindowBlocks = 64;
+
+template <class V>
+[[gnu::always_inline]] inline void Copy64(char *to, const char *from) {
+    static_assert(kBlock % V::kWidth == 0);
+    for (std::ptrdiff_t i = 0; i < kBlock; i += V::kWidth) {
+        V::Store(to + i, V::Load(from + i));
+    }
+}
+
+template <class V, class Match>
+[[gnu::always_inline]] inline std::uint64_t Mask64(const char *p, Match match) {
+    std::uint64_t mask = 0;
+    for (std::ptrdiff_t i = 0; i < kBlock; i += V::kWidth) {
+        mask |= static_cast<std::uint64_t>(V::Mask(match(V::Load(p + i)))) << i;
+    }
+    return mask;
+}
+
+} // namespace
+} // namespace jvhtml::JVHTML_ISA
+
+#endif /* JVHTML_CODEC_VECTOR_OPS_H */
