@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const auto &[key, value] = fields[i];
         const auto &[plainKey, plainValue] = plain[i];
-        fuzz::Require(value == (unquote ? fuzz::ReferenceUnquote(plainValue) : plainValue),
+        fuzz::Require(value == (unquote ? reference::Unquoted(plainValue) : plainValue),
                       "values are the plain values, decoded under -unquote");
         fuzz::Require(key == plainKey || (minimize && key.empty() && plainKey == plainValue),
                       "-minimize empties only the keys of value-less attributes");

@@ -2,8 +2,9 @@
  * fuzz_support.h --
  *
  *	What the fuzz targets share: Tcl made ready once, the input cut at its
- *	first NUL (the commands see NUL-terminated strings), dynamic strings
- *	read back, and the reference routines' results.
+ *	first NUL (the commands see NUL-terminated strings), and a check that
+ *	stops the run; the reference routines and their helpers are
+ *	reference.h's.
  */
 
 #ifndef JVHTML_FUZZ_SUPPORT_H
@@ -36,26 +37,6 @@ inline std::string Text(const std::uint8_t *data, std::size_t size, std::size_t 
     }
     const char *start = reinterpret_cast<const char *>(data) + skip;
     return std::string(start, strnlen(start, size - skip));
-}
-
-inline std::string Take(Tcl_DString *ds) {
-    std::string text(Tcl_DStringValue(ds), static_cast<std::size_t>(Tcl_DStringLength(ds)));
-    Tcl_DStringFree(ds);
-    return text;
-}
-
-inline std::string ReferenceQuote(const std::string &text, bool keepDouble, bool keepSingle) {
-    Tcl_DString ds;
-    Tcl_DStringInit(&ds);
-    reference::QuoteHtml(&ds, text.c_str(), keepDouble, keepSingle);
-    return Take(&ds);
-}
-
-inline std::string ReferenceUnquote(const std::string &text) {
-    Tcl_DString ds;
-    Tcl_DStringInit(&ds);
-    reference::UnquoteHtml(&ds, text.c_str());
-    return Take(&ds);
 }
 
 /* Stops the run, so that libFuzzer saves the input, when check is false. */

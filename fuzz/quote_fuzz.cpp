@@ -9,12 +9,16 @@
 
 namespace {
 
-std::string Quote(jvhtml::CodecPath path, const std::string &text, bool keepDouble,
-                  bool keepSingle) {
+/*
+ * Into a destination marked as reference.h marks it, so that a byte a
+ * path fails to write shows.
+ */
+std::string QuoteMarked(jvhtml::CodecPath path, const std::string &text, bool keepDouble,
+                        bool keepSingle) {
     Tcl_DString ds;
     reference::InitMarked(&ds, text.size());
     fuzz::Require(jvhtml::QuoteHtmlOn(path, &ds, text, keepDouble, keepSingle), "fits");
-    return fuzz::Take(&ds);
+    return reference::Take(&ds);
 }
 
 } // namespace
@@ -28,21 +32,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool keepSingle = data[0] & 2;
     const std::string text = fuzz::Text(data, size, 1);
 
-    const std::string expected = fuzz::ReferenceQuote(text, keepDouble, keepSingle);
+    const std::string expected = reference::Quoted(text, keepDouble, keepSingle);
     fuzz::Require(expected.find_first_of("<>") == std::string::npos, "no markup left");
     fuzz::Require(keepDouble || expected.find('"') == std::string::npos, "no double quote left");
     fuzz::Require(keepSingle || expected.find('\'') == std::string::npos, "no single quote left");
 
     for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
-        fuzz::Require(Quote(path, text, keepDouble, keepSingle) == expected,
+        fuzz::Require(QuoteMarked(path, text, keepDouble, keepSingle) == expected,
                       "a path differs from the reference");
     }
+    /* The results compared above were marked; these need not be. */
     for (const bool d : {false, true}) {
         for (const bool s : {false, true}) {
-            Tcl_DString ds;
-            Tcl_DStringInit(&ds);
-            jvhtml::UnquoteHtml(&ds, Quote(jvhtml::BestPath(), text, d, s));
-            fuzz::Require(fuzz::Take(&ds) == text, "decoding the escaped text gives it back");
+            Tcl_DString html, decoded;
+            Tcl_DStringInit(&html);
+            Tcl_DStringInit(&decoded);
+            fuzz::Require(jvhtml::QuoteHtml(&html, text, d, s), "fits");
+            jvhtml::UnquoteHtml(&decoded, reference::Take(&html));
+            fuzz::Require(reference::Take(&decoded) == text,
+                          "decoding the escaped text gives it back");
         }
     }
     return 0;

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::StartTcl();
     const std::string text = fuzz::Text(data, size, 0);
 
-    const std::string expected = fuzz::ReferenceUnquote(text);
+    const std::string expected = reference::Unquoted(text);
     fuzz::Require(expected.size() <= text.size(), "decoding never lengthens");
 
     for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         reference::InitMarked(&ds, text.size());
         Tcl_DStringAppend(&ds, "kept", 4);
         fuzz::Require(jvhtml::UnquoteHtmlOn(path, &ds, text), "fits");
-        fuzz::Require(fuzz::Take(&ds) == "kept" + expected, "a path differs from the reference");
+        fuzz::Require(reference::Take(&ds) == "kept" + expected,
+                      "a path differs from the reference");
     }
     return 0;
 }

@@ -4,7 +4,7 @@
  *	The escaper and the decoder written the plainest way, one byte at a
  *	time with one append each, straight from their definitions. The fast
  *	routines must give exactly what these give; the tests, fuzzers and
- *	benchmarks compare against them.
+ *	benchmarks compare against them, through the helpers at the end.
  */
 
 #ifndef JVHTML_TESTS_REFERENCE_H
@@ -13,7 +13,9 @@
 #include <tcl.h>
 
 #include <cstring>
+#include <string>
 
+#include "codec/paths.h"
 #include "module/tcl_size.h"
 
 namespace reference {
@@ -68,16 +70,40 @@ inline void UnquoteHtml(Tcl_DString *ds, const char *text) {
     }
 }
 
+/* The text of a dynamic string, which the call then frees. */
+inline std::string Take(Tcl_DString *ds) {
+    std::string text(Tcl_DStringValue(ds), static_cast<std::size_t>(Tcl_DStringLength(ds)));
+    Tcl_DStringFree(ds);
+    return text;
+}
+
+/* What QuoteHtml and UnquoteHtml above give for a text without NUL. */
+inline std::string Quoted(const std::string &text, bool keepDouble, bool keepSingle) {
+    Tcl_DString ds;
+    Tcl_DStringInit(&ds);
+    QuoteHtml(&ds, text.c_str(), keepDouble, keepSingle);
+    return Take(&ds);
+}
+
+inline std::string Unquoted(const std::string &text) {
+    Tcl_DString ds;
+    Tcl_DStringInit(&ds);
+    UnquoteHtml(&ds, text.c_str());
+    return Take(&ds);
+}
+
 /*
- * Initialises ds, empty, with room for any result of a text of size bytes
- * (six bytes for each, and the margin the routines add to long results),
- * filled with a byte that compared results hardly have, so that a byte a
- * fast routine fails to write shows, rather than the same byte of an
- * earlier result that the allocator hands back in the same block.
+ * Initialises ds, empty, with room for every byte that a fast routine may
+ * write for a text of size bytes (the longest result, and the vector
+ * stores past it), filled with a byte that compared results hardly have,
+ * so that a byte a fast routine fails to write shows, rather than the
+ * same byte of an earlier result that the allocator hands back in the
+ * same block. Where the routine grows the string further, the marks move
+ * with it. The margin the routines reserve past a long result is never
+ * written, so it is not marked.
  */
 inline void InitMarked(Tcl_DString *ds, std::size_t size) {
-    std::size_t room = 6 * size + 4096;
-    room += room >= (std::size_t{16} << 10) ? std::size_t{520} << 10 : 0;
+    const std::size_t room = jvhtml::kLongestEntity * size + jvhtml::kWriteRoom;
     Tcl_DStringInit(ds);
     Tcl_DStringSetLength(ds, jvhtml::AsTclSize(room));
     std::memset(Tcl_DStringValue(ds), '\x01', room);

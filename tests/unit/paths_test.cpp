@@ -26,20 +26,6 @@ const char *Name(jvhtml::CodecPath path) {
     return "?";
 }
 
-std::string ReferenceQuote(const std::string &text, bool keepDouble, bool keepSingle) {
-    Tcl_DString ds;
-    Tcl_DStringInit(&ds);
-    reference::QuoteHtml(&ds, text.c_str(), keepDouble, keepSingle);
-    return jvtest::TakeText(&ds);
-}
-
-std::string ReferenceUnquote(const std::string &text) {
-    Tcl_DString ds;
-    Tcl_DStringInit(&ds);
-    reference::UnquoteHtml(&ds, text.c_str());
-    return jvtest::TakeText(&ds);
-}
-
 /* Checks every path, and every flag choice of the escaper, on one text. */
 void ExpectSameAsReference(const std::string &text) {
     for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
@@ -48,7 +34,7 @@ void ExpectSameAsReference(const std::string &text) {
                 Tcl_DString ds;
                 reference::InitMarked(&ds, text.size());
                 ASSERT_TRUE(jvhtml::QuoteHtmlOn(path, &ds, text, keepDouble, keepSingle));
-                ASSERT_EQ(jvtest::TakeText(&ds), ReferenceQuote(text, keepDouble, keepSingle))
+                ASSERT_EQ(jvtest::Take(&ds), reference::Quoted(text, keepDouble, keepSingle))
                     << Name(path) << " keepDouble " << keepDouble << " keepSingle " << keepSingle
                     << " text: " << text;
             }
@@ -58,7 +44,7 @@ void ExpectSameAsReference(const std::string &text) {
         Tcl_DString ds;
         reference::InitMarked(&ds, text.size());
         ASSERT_TRUE(jvhtml::UnquoteHtmlOn(path, &ds, text));
-        ASSERT_EQ(jvtest::TakeText(&ds), ReferenceUnquote(text)) << Name(path) << " text: " << text;
+        ASSERT_EQ(jvtest::Take(&ds), reference::Unquoted(text)) << Name(path) << " text: " << text;
     }
 }
 
@@ -202,13 +188,7 @@ TEST(Paths, RandomTextFromSparseToDense) {
                 c = random() % per == 0 ? "&<>\"'"[random() % 5] : "ab &lt;;#"[random() % 9];
             }
             ExpectSameAsReference(text);
-            std::string escaped;
-            for (const char &c : text) {
-                const std::string_view sequence = jvhtml::EscapeSequence(
-                    static_cast<unsigned char>(c), false, false);
-                escaped += sequence.empty() ? std::string_view(&c, 1) : sequence;
-            }
-            ExpectSameAsReference(escaped);
+            ExpectSameAsReference(reference::Quoted(text, false, false));
         }
     }
 }
@@ -276,7 +256,7 @@ void ExpectQuotedAfter(const std::string &kept, const std::string &text, bool ke
         Tcl_DStringInit(&ds);
         Tcl_DStringAppend(&ds, kept.data(), jvhtml::AsTclSize(kept.size()));
         ASSERT_TRUE(jvhtml::QuoteHtmlOn(path, &ds, text, keepDouble, keepSingle));
-        EXPECT_EQ(jvtest::TakeText(&ds), kept + ReferenceQuote(text, keepDouble, keepSingle))
+        EXPECT_EQ(jvtest::Take(&ds), kept + reference::Quoted(text, keepDouble, keepSingle))
             << Name(path) << " after " << kept.size() << " bytes, text of " << text.size();
     }
 }
@@ -299,9 +279,9 @@ TEST(Paths, AppendAfterWhatTheStringHolds) {
                 Tcl_DString ds;
                 Tcl_DStringInit(&ds);
                 Tcl_DStringAppend(&ds, kept.data(), jvhtml::AsTclSize(kept.size()));
-                const std::string escaped = ReferenceQuote(text, false, false);
+                const std::string escaped = reference::Quoted(text, false, false);
                 ASSERT_TRUE(jvhtml::UnquoteHtmlOn(path, &ds, escaped));
-                EXPECT_EQ(jvtest::TakeText(&ds), kept + text)
+                EXPECT_EQ(jvtest::Take(&ds), kept + text)
                     << Name(path) << " prefix " << prefix << " length " << length;
             }
         }
@@ -457,7 +437,7 @@ TEST(Paths, WriterStopsShortOfTheLimit) {
                 text[i] = i + 100 < size ? "ab&c"[i % 4] : ends[i % ends.size()];
             }
             for (const bool keep : {false, true}) {
-                const std::string whole = ReferenceQuote(text, keep, keep);
+                const std::string whole = reference::Quoted(text, keep, keep);
                 for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
                     const jvhtml::Kernels *const kernels = jvhtml::KernelsFor(path);
                     if (kernels == nullptr) {
@@ -473,7 +453,7 @@ TEST(Paths, WriterStopsShortOfTheLimit) {
                             &out, start + room, text.data(), size, jvhtml::EscapeIndex(keep, keep));
                         ASSERT_LE(used, size) << name;
                         ASSERT_EQ(std::string(start, out),
-                                  ReferenceQuote(text.substr(0, used), keep, keep))
+                                  reference::Quoted(text.substr(0, used), keep, keep))
                             << name << " size " << size << " room " << room;
                         if (room >= whole.size() + jvhtml::kWriteRoom) {
                             EXPECT_EQ(used, size) << name << " size " << size;

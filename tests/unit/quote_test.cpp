@@ -58,9 +58,14 @@ TEST(QuoteHtml, TableUnderEveryFlag) {
 TEST(QuoteHtml, EveryByteOnItsOwn) {
     for (int byte = 1; byte < 256; ++byte) {
         const std::string text(1, static_cast<char>(byte));
-        const std::string_view sequence = jvhtml::EscapeSequence(static_cast<unsigned char>(byte),
-                                                                 false, false);
-        const std::string expected = std::strchr("&<>\"'", byte) ? std::string(sequence) : text;
+        std::string expected = text;
+        switch (byte) {
+        case '&': expected = "&amp;"; break;
+        case '<': expected = "&lt;"; break;
+        case '>': expected = "&gt;"; break;
+        case '"': expected = "&quot;"; break;
+        case '\'': expected = "&#39;"; break;
+        }
         EXPECT_EQ(Quote(text, false, false), expected) << "byte " << byte;
     }
 }
@@ -74,7 +79,7 @@ TEST(QuoteHtml, AppendsToWhatTheStringHolds) {
     for (int i = 0; i < 250; ++i) {
         expected += "&lt;";
     }
-    EXPECT_EQ(jvtest::TakeText(&ds), expected);
+    EXPECT_EQ(jvtest::Take(&ds), expected);
 }
 
 /* No '<' or '>', and every '&' starts one of the module's sequences. */
@@ -82,9 +87,8 @@ void ExpectSafeMarkup(const std::string &html) {
     EXPECT_EQ(html.find_first_of("<>"), std::string::npos) << html;
     for (std::size_t at = html.find('&'); at != std::string::npos; at = html.find('&', at + 1)) {
         bool known = false;
-        for (const jvhtml::Entity &entity : jvhtml::kEntities) {
-            known |= entity.written &&
-                     html.compare(at, entity.sequence.size(), entity.sequence) == 0;
+        for (const std::string_view sequence : {"&amp;", "&lt;", "&gt;", "&quot;", "&#39;"}) {
+            known |= html.compare(at, sequence.size(), sequence) == 0;
         }
         EXPECT_TRUE(known) << "bare & at " << at << " in " << html;
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "../reference/reference.h"
 #include "codec/codec.h"
 #include "host/host.h"
 
@@ -41,25 +42,21 @@ inline std::string Eval(Tcl_Interp *interp, const std::string &script) {
 }
 
 /* Text of a dynamic string, which the call then frees. */
-inline std::string TakeText(Tcl_DString *ds) {
-    std::string text(Tcl_DStringValue(ds), static_cast<std::size_t>(Tcl_DStringLength(ds)));
-    Tcl_DStringFree(ds);
-    return text;
-}
+using reference::Take;
 
 /* What QuoteHtml and UnquoteHtml append to an empty string. */
 inline std::string Quote(std::string_view text, bool keepDouble, bool keepSingle) {
     Tcl_DString ds;
     Tcl_DStringInit(&ds);
     EXPECT_TRUE(jvhtml::QuoteHtml(&ds, text, keepDouble, keepSingle));
-    return TakeText(&ds);
+    return Take(&ds);
 }
 
 inline std::string Unquote(std::string_view text) {
     Tcl_DString ds;
     Tcl_DStringInit(&ds);
     EXPECT_TRUE(jvhtml::UnquoteHtml(&ds, text));
-    return TakeText(&ds);
+    return Take(&ds);
 }
 
 } // namespace jvtest

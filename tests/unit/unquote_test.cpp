@@ -47,7 +47,7 @@ TEST(UnquoteHtml, AppendsToWhatTheStringHolds) {
     Tcl_DStringInit(&ds);
     Tcl_DStringAppend(&ds, std::string(300, 'x').c_str(), 300);
     EXPECT_TRUE(jvhtml::UnquoteHtml(&ds, "&lt;y"));
-    EXPECT_EQ(jvtest::TakeText(&ds), std::string(300, 'x') + "<y");
+    EXPECT_EQ(jvtest::Take(&ds), std::string(300, 'x') + "<y");
 }
 
 TEST(UnquoteHtml, ReadsOnlyTheGivenLength) {
