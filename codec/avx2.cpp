@@ -18,7 +18,6 @@ struct Avx2 {
     using Vec = __m256i;
     static constexpr std::ptrdiff_t kWidth = 32;
     static constexpr bool kBmi1 = true;
-    static constexpr bool kListsAmps = true;
     static Vec Load(const char *p) { return _mm256_loadu_si256(reinterpret_cast<const Vec *>(p)); }
     static void Store(char *p, Vec v) { _mm256_storeu_si256(reinterpret_cast<Vec *>(p), v); }
     static Vec Splat(char c) { return _mm256_set1_epi8(c); }

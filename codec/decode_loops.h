@@ -6,9 +6,8 @@
  *	and how many of those begin a sequence. Compiled inside each
  *	instruction set's namespace (see vector_ops.h).
  *
- *	Besides vector_ops.h's operations, V provides kListsAmps, whether the
- *	decoder lists the '&' of busy text; DecodeChunkPacked also needs Xor
- *	and StoreKept.
+ *	Besides vector_ops.h's operations, DecodeChunkPacked needs Xor and
+ *	StoreKept from V.
  */
 
 #ifndef JVHTML_CODEC_DECODE_LOOPS_H
@@ -201,7 +200,9 @@ struct DenseChunk {
  * offsets), without a branch per '&'. Each match's '&' becomes its
  * character and the rest of its bytes are dropped. Inlined into the chunk
  * loops, with the matches it is made of, which GCC would otherwise call,
- * spilling its vectors around them.
+ * spilling its vectors around them. With DecodeChunkByAmp in its place, the
+ * AVX2 path decodes make bench's 1 MiB of special-only text, random 20 %
+ * and markup at 0.3 to 0.4 of the speed.
  */
 template <class V>
 [[gnu::always_inline]] inline DenseChunk DecodeChunkPacked(char *out, const char *p,
@@ -316,79 +317,10 @@ inline char *OutputAt(std::uintptr_t base, std::ptrdiff_t i) {
 }
 
 /*
- * The most '&' a chunk may hold to be listed, or decoded one by one in the
- * chunk loop; past this many Dense is the cheaper.
+ * The most '&' a chunk may hold to be decoded one by one in the chunk
+ * loop; past this many Dense is the cheaper.
  */
-inline constexpr int kListedAmps = 5;
-
-/*
- * What a pass over a window of chunks did: how many chunks it took, how
- * many of them held '&' and how many of those more than kListedAmps (which
- * went to Dense), whether it stopped before a chunk with that many, and,
- * from ListAmps, how many '&' it listed.
- */
-struct ChunkPass {
-    std::ptrdiff_t chunks = 0;
-    std::ptrdiff_t busy = 0;
-    std::ptrdiff_t dense = 0;
-    bool denseNext = false;
-    std::ptrdiff_t amps = 0;
-};
-
-/*
- * The trailing zeros of x, any count where x is zero. Without BMI1's
- * count, which is 64 for zero, a top bit set makes the count defined
- * without a branch, and changes it for no other word.
- */
-template <class V>
-[[gnu::always_inline]] inline std::ptrdiff_t AnyTrailingZeros(std::uint64_t x) {
-    if constexpr (V::kBmi1) {
-        return V::TrailingZeros(x);
-    } else {
-        return __builtin_ctzll(x | std::uint64_t{1} << 63);
-    }
-}
-
-/*
- * Lists the '&' of the chunks at p, up to chunks of them, in offsets,
- * which has room for kListedAmps of each and kWrittenAmps more, ending
- * before the first chunk with more than kListedAmps. The offsets of a
- * chunk's first kWrittenAmps '&' are written without a branch (those past
- * its last one are overwritten by the next chunk's), so that the number
- * of '&' in a chunk, which the processor cannot foresee, decides nothing
- * but where the next chunk's go.
- */
-inline constexpr int kWrittenAmps = 3;
-
-template <class V>
-[[gnu::always_inline]] inline ChunkPass ListAmps(std::uint16_t *offsets, const char *p,
-                                                 std::ptrdiff_t chunks, typename V::Vec amp) {
-    ChunkPass list;
-    while (list.chunks < chunks) {
-        std::uint64_t amps = AmpMask64<V>(p + list.chunks * kChunk, amp);
-        const int count = CountBits(amps);
-        if (count > kListedAmps) {
-            list.denseNext = true;
-            break;
-        }
-        std::uint16_t *const to = offsets + list.amps;
-        const auto chunkOffset = static_cast<std::uint16_t>(list.chunks * kChunk);
-        for (int k = 0; k < kWrittenAmps; ++k) {
-            to[k] = static_cast<std::uint16_t>(chunkOffset + AnyTrailingZeros<V>(amps));
-            amps &= amps - 1;
-        }
-        if (count > kWrittenAmps) [[unlikely]] {
-            for (int k = kWrittenAmps; k < count; ++k) {
-                to[k] = static_cast<std::uint16_t>(chunkOffset + __builtin_ctzll(amps));
-                amps &= amps - 1;
-            }
-        }
-        list.amps += count;
-        ++list.chunks;
-        list.busy += count != 0;
-    }
-    return list;
-}
+inline constexpr int kOneByOneAmps = 5;
 
 /*
  * Decodes the '&' at offset at from p, with the run of text before it from
@@ -437,47 +369,6 @@ template <class V, bool Guess>
 }
 
 /*
- * Copies the text from offset *run of p 64 bytes at a time, moving *run
- * on, until a copy of 64 bytes from *run reaches offset to.
- */
-template <class V>
-[[gnu::always_inline]] inline void CopyRunUpTo(std::uintptr_t base, std::ptrdiff_t *run,
-                                               const char *p, std::ptrdiff_t to) {
-    while (to - *run > kChunk) {
-        Copy64<V>(OutputAt(base, *run), p + *run);
-        *run += kChunk;
-    }
-}
-
-/*
- * Decodes the chunks at p whose '&' are listed in offsets, from offset
- * *run of the first, moving *run and *base on to the chunk after them. One
- * loop takes every '&' of the window, so that it ends where the predictor
- * knows it will, where a loop for each chunk ends where it cannot; runs
- * longer than 64 bytes between them, rare in busy text, take more copies.
- */
-template <class V, bool Guess>
-[[gnu::always_inline]] inline void
-DecodeListed(std::uintptr_t *basePointer, std::ptrdiff_t *runPointer, const char *p,
-             const std::uint16_t *offsets, ChunkPass list, std::size_t *misses) {
-    std::uintptr_t base = *basePointer;
-    std::ptrdiff_t run = *runPointer;
-    for (std::ptrdiff_t i = 0; i < list.amps; ++i) {
-        const std::ptrdiff_t at = offsets[i];
-        /* Rare in busy text: a run of more than 64 bytes before the '&'. */
-        CopyRunUpTo<V>(base, &run, p, at);
-        DecodeAmpAt<V, Guess>(&base, &run, p, at, misses);
-    }
-    /* The rest of the window; a sequence may reach past its end. */
-    const std::ptrdiff_t end = list.chunks * kChunk;
-    CopyRunUpTo<V>(base, &run, p, end);
-    Copy64<V>(OutputAt(base, run), p + run);
-    run = run > end ? run : end;
-    *basePointer = base + static_cast<std::uintptr_t>(end);
-    *runPointer = run - end;
-}
-
-/*
  * Decodes each '&' of amps, the mask of the chunk at p, from offset *run
  * of the chunk, moving *run to the end of the last sequence and *base down
  * by what the sequences shrink.
@@ -507,20 +398,18 @@ template <DenseChunk (*Dense)(char *, const char *, std::size_t)>
 
 /*
  * Decodes the chunks at p a chunk at a time, from offset *run of the first,
- * moving *run and *base on to the chunk after them, and counts them. A
- * chunk without '&' is copied whole, one with more than kListedAmps goes
+ * moving *run and *base on to the chunk after them. A
+ * chunk without '&' is copied whole, one with more than kOneByOneAmps goes
  * to Dense, and the '&' of the others to DecodeAmps.
  */
 template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t), bool Guess>
-[[gnu::always_inline]] inline ChunkPass
+[[gnu::always_inline]] inline void
 DecodeByChunk(std::uintptr_t *basePointer, std::ptrdiff_t *runPointer, const char *p,
               std::ptrdiff_t chunks, typename V::Vec amp, std::size_t *misses) {
     std::uintptr_t base = *basePointer;
     std::ptrdiff_t run = *runPointer;
-    ChunkPass pass;
-    for (; pass.chunks < chunks; ++pass.chunks, p += kChunk) {
+    for (const char *const end = p + chunks * kChunk; p < end; p += kChunk) {
         const std::uint64_t amps = AmpMask64<V>(p, amp);
-        /* Where listing does not pay, most chunks have no '&'. */
         if (amps == 0) [[likely]] {
             if (run == 0) [[likely]] {
                 /* Mostly nothing is skipped, and then the loads above serve. */
@@ -532,9 +421,7 @@ DecodeByChunk(std::uintptr_t *basePointer, std::ptrdiff_t *runPointer, const cha
             base += kChunk;
             continue;
         }
-        ++pass.busy;
-        if (CountBits(amps) > kListedAmps) {
-            ++pass.dense;
+        if (CountBits(amps) > kOneByOneAmps) {
             DecodeDense<Dense>(&base, &run, p);
             continue;
         }
@@ -545,30 +432,13 @@ DecodeByChunk(std::uintptr_t *basePointer, std::ptrdiff_t *runPointer, const cha
     }
     *basePointer = base;
     *runPointer = run;
-    return pass;
-}
-
-/*
- * Whether listing the '&' pays on the next window, judged by the last pass
- * and the dense chunk it stopped before: where a chunk in four or more
- * holds no '&', the chunk loop's branch on a clean chunk is cheaper than
- * listing; where a chunk in four or more holds many, listing would stop at
- * each. V says whether it pays at all.
- */
-template <class V>
-bool ListingPays(ChunkPass pass) {
-    const std::ptrdiff_t chunks = pass.chunks + pass.denseNext;
-    const std::ptrdiff_t busy = pass.busy + pass.denseNext;
-    const std::ptrdiff_t dense = pass.dense + pass.denseNext;
-    return V::kListsAmps && 4 * busy >= 3 * chunks && 4 * dense < chunks;
 }
 
 /*
  * Decodes whole 64-byte chunks of text into *outPointer, which has room
  * for size bytes, advancing it, up to where fewer than kDecodeLeast bytes
- * are left; returns how much of the text it used. It works through
- * windows of chunks: by DecodeListed where ListingPays, with a chunk of more than
- * kListedAmps '&' by Dense, else by DecodeByChunk. The bytes of a sequence
+ * are left; returns how much of the text it used, a window of chunks at a
+ * time by DecodeByChunk. The bytes of a sequence
  * that reaches past a chunk are skipped in the next one. Inside the loop
  * the loads stay within the text, and as the result is never ahead of the
  * text, the stores stay within the destination.
@@ -585,7 +455,6 @@ template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t), bool 
     constexpr std::size_t kMissRate = 512;
     constexpr std::size_t kAllowance = 16384;
     const typename V::Vec amp = V::Splat('&');
-    std::uint16_t offsets[V::kListsAmps ? kWindowBlocks * kListedAmps + kWrittenAmps : 1];
     std::uintptr_t base = reinterpret_cast<std::uintptr_t>(*outPointer);
     const char *p = text;
     const char *const end = text + size;
@@ -597,25 +466,11 @@ template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t), bool 
      * waits on the decoding of the last one.
      */
     std::ptrdiff_t run = 0;
-    bool listing = false;
     while (end - p >= kLeast) {
         std::ptrdiff_t chunks = (end - p - kLeast) / kChunk + 1;
         chunks = chunks < kWindowBlocks ? chunks : kWindowBlocks;
-        ChunkPass pass;
-        if (!listing) {
-            pass = DecodeByChunk<V, Dense, Guess>(&base, &run, p, chunks, amp, &misses);
-        } else if constexpr (V::kListsAmps) {
-            pass = ListAmps<V>(offsets, p, chunks, amp);
-            if (pass.chunks > 0) {
-                DecodeListed<V, Guess>(&base, &run, p, offsets, pass, &misses);
-            }
-        }
-        p += pass.chunks * kChunk;
-        if (pass.denseNext) {
-            DecodeDense<Dense>(&base, &run, p);
-            p += kChunk;
-        }
-        listing = ListingPays<V>(pass);
+        DecodeByChunk<V, Dense, Guess>(&base, &run, p, chunks, amp, &misses);
+        p += chunks * kChunk;
         /* No product to work out while the allowance alone covers them. */
         if (Guess && misses > kAllowance / kMissRate) [[unlikely]] {
             if (misses * kMissRate > static_cast<std::size_t>(p - text) + kAllowance) {
@@ -632,6 +487,8 @@ template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t), bool 
  * bytes, advancing *out; returns how much of the text it used, leaving less
  * than kDecodeLeast bytes for the caller's byte loop. It guesses until the text
  * shows that its '&' begin no sequence too often, and goes on without.
+ * Without guessing, make bench's 1 MiB of page text is decoded 14 % slower
+ * and random 5 % 18 % (AVX2).
  */
 template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t)>
 std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) {

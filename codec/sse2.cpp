@@ -18,7 +18,6 @@ struct Sse2 {
     using Vec = __m128i;
     static constexpr std::ptrdiff_t kWidth = 16;
     static constexpr bool kBmi1 = false;
-    static constexpr bool kListsAmps = false;
     static Vec Load(const char *p) { return _mm_loadu_si128(reinterpret_cast<const Vec *>(p)); }
     static void Store(char *p, Vec v) { _mm_storeu_si128(reinterpret_cast<Vec *>(p), v); }
     static Vec Splat(char c) { return _mm_set1_epi8(c); }
