@@ -149,10 +149,10 @@ struct Kernels {
     std::size_t (*writeEscapedWithin)(char **out, const char *limit, const char *text,
                                       std::size_t size, std::size_t flags);
     /*
-     * Escapes blocks whole blocks of text, at most kShortBlocks, to out,
-     * which has kShortRoom bytes of room; kEscapeReach bytes after them are
-     * read, and up to a block is stored past the result. Returns the end
-     * of the result.
+     * Escapes the first whole blocks of text, as many as blocks says and
+     * at most kShortBlocks, to out, which has kShortRoom bytes of room;
+     * the kEscapeReach bytes after them are read, and up to a block is
+     * stored past the result. Returns the end of the result.
      */
     char *(*writeEscapedBlocks)(char *out, const char *text, std::size_t blocks, std::size_t flags);
     /*

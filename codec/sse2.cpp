@@ -1,8 +1,9 @@
 /*
  * sse2.cpp --
  *
- *	The escaper's and the decoder's loops on 16-byte SSE2 vectors, which every x86-64
- *	processor has.
+ *	The escaper's and the decoder's loops on 16-byte SSE2 vectors, which
+ *	every x86-64 processor has: the vector operations they are written
+ *	over, and the table of their entry points, jvhtml::sse2::kKernels.
  */
 
 #include <emmintrin.h>
