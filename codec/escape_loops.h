@@ -96,8 +96,8 @@ struct SpecialBytes {
     typename V::Vec extra;
 
     explicit SpecialBytes(std::size_t flags)
-        : dqOn(V::Splat(kTables[flags]['"'].length != 0 ? -1 : 0)),
-          sqOn(V::Splat(kTables[flags]['\''].length != 0 ? -1 : 0)),
+        : dqOn(V::Splat(kTables[flags][unsigned{'"'}].length != 0 ? -1 : 0)),
+          sqOn(V::Splat(kTables[flags][unsigned{'\''}].length != 0 ? -1 : 0)),
           special(V::Load(kNibbleTables.special[flags])),
           extra(V::Load(kNibbleTables.extra[flags])) {}
 
@@ -190,8 +190,8 @@ std::size_t EscapedLength(const char *text, std::size_t size, std::size_t flags)
             singles += V::SumBytes(singleCount);
         }
         length += amps * ExtraFor('&') + angles * ExtraFor('<') +
-                  (kTables[flags]['"'].length != 0 ? doubles * ExtraFor('"') : 0) +
-                  (kTables[flags]['\''].length != 0 ? singles * ExtraFor('\'') : 0);
+                  (kTables[flags][unsigned{'"'}].length != 0 ? doubles * ExtraFor('"') : 0) +
+                  (kTables[flags][unsigned{'\''}].length != 0 ? singles * ExtraFor('\'') : 0);
         static_assert(ExtraFor('<') == ExtraFor('>'));
     }
     const Escape *const table = kTables[flags];
