@@ -345,17 +345,15 @@ TEST(Paths, DecoderHandsSequencesAcrossEveryKindOfChunk) {
 }
 
 /*
- * Where nearly every chunk holds a few '&', the decoder lists the '&' of
- * many chunks at once and decodes them in one loop: texts of such chunks
- * after a start that makes it list, with a chunk now and then that holds
- * none (a run of more than 64 bytes between two '&') or too many to list,
- * at which the listing must stop, at any point of a list and with a
- * sequence reaching into or out of them. Every '&' of the start begins a
- * sequence and many of the chunks' do not, so that the decoder lists both
- * while it guesses and after.
+ * Busy text, where nearly every chunk holds a few '&': after a start of
+ * whole sequences, chunks with a few '&' each, a chunk now and then that
+ * holds none (a run of more than 64 bytes between two '&') or many, and
+ * sequences reaching into and out of each. Every '&' of the start begins a
+ * sequence and many of the chunks' do not, so that the decoder meets such
+ * chunks both while it guesses each '&' and after it has stopped.
  */
-TEST(Paths, DecoderListsTheAmpersandsOfBusyText) {
-    static const unsigned kMostlyListed[] = {1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 2, 3, 0, 6, 12};
+TEST(Paths, DecoderOnBusyTextOfAFewAmpersandsAChunk) {
+    static const unsigned kMostlyFew[] = {1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 2, 3, 0, 6, 12};
     std::mt19937 random(4224);
     for (int i = 0; i < 200; ++i) {
         std::string text;
@@ -363,7 +361,7 @@ TEST(Paths, DecoderListsTheAmpersandsOfBusyText) {
         while (text.size() < start) {
             text += random() % 2 == 0 ? "text &amp; more " : "&lt;b&gt; &quot;x&quot; ";
         }
-        text += ChunkedSequences(random, 64 + random() % 400, kMostlyListed);
+        text += ChunkedSequences(random, 64 + random() % 400, kMostlyFew);
         ExpectSameAsReference(text);
     }
 }
