@@ -161,10 +161,10 @@ test-tsan:
 
 # The same for Tcl 9: the stand-in host's tests and NaviServer on Tcl 9,
 # plain, with the sanitizers (in nsd too), and with ThreadSanitizer.
-# TCL9_BUILD_STEP configures and builds the folder $(1) with the CMake
-# arguments $(2); without a Tcl 9 it says so and ends the recipe, which
-# passes, or fails with REQUIRE_SERVERS=1.
-TCL9_BUILD_STEP = config=$(TCL9_CONFIG); \
+# TCL9_BUILD_STEP installs what the tests need, then configures and builds
+# the folder $(1) with the CMake arguments $(2); without a Tcl 9 it says so
+# and ends the recipe, which passes, or fails with REQUIRE_SERVERS=1.
+TCL9_BUILD_STEP = tools/ensure-packages $(TEST_PACKAGES) || exit; config=$(TCL9_CONFIG); \
 	if [ -z "$$config" ]; then \
 	    echo "Tcl 9 tests skipped: give SERVER_SOURCES=DIR (the tarballs) or NAVISERVER= (on Tcl 9)"; \
 	    [ "$(REQUIRE_SERVERS)" != 1 ]; exit; fi; \
@@ -172,18 +172,14 @@ TCL9_BUILD_STEP = config=$(TCL9_CONFIG); \
 	cmake --build $(1) -j $(JOBS)
 comma := ,
 build-tcl9: servers
-	@tools/ensure-packages $(TEST_PACKAGES)
 	@$(call TCL9_BUILD_STEP,$(TCL9_BUILD),)
 test-tcl9: servers
-	@tools/ensure-packages $(TEST_PACKAGES)
 	@$(call TCL9_BUILD_STEP,$(TCL9_BUILD),); \
 	ctest --test-dir $(TCL9_BUILD) --output-on-failure -j $(JOBS)
 test-tcl9-asan: servers
-	@tools/ensure-packages $(TEST_PACKAGES)
 	@$(call TCL9_BUILD_STEP,$(TCL9_ASAN_BUILD),-DJVHTML_SANITIZE=address$(comma)undefined); \
 	ctest --test-dir $(TCL9_ASAN_BUILD) --output-on-failure -j $(JOBS)
 test-tcl9-tsan: servers
-	@tools/ensure-packages $(TEST_PACKAGES)
 	@$(call TCL9_BUILD_STEP,$(TCL9_TSAN_BUILD),-DJVHTML_SANITIZE=thread); \
 	$(TSAN_ENV) ctest --test-dir $(TCL9_TSAN_BUILD) --output-on-failure -j $(JOBS)
 
