@@ -25,12 +25,18 @@ namespace eval harness {
     variable probeWithout [list {}]
 }
 
-# Returns a TCP port on 127.0.0.1 that nothing listens on just now.
+# Returns a TCP port on 127.0.0.1 that nothing listens on just now. It is
+# taken below the kernel's range for the source ports of connections
+# (32768 and up), from which a port the kernel picked could be handed to
+# another test's client connection before the server listens on it.
 proc harness::freePort {} {
-    set listener [socket -server {} -myaddr 127.0.0.1 0]
-    set port [lindex [fconfigure $listener -sockname] 2]
-    close $listener
-    return $port
+    while 1 {
+        set port [expr {20000 + int(rand() * 12000)}]
+        if {![catch {socket -server {} -myaddr 127.0.0.1 $port} listener]} {
+            close $listener
+            return $port
+        }
+    }
 }
 
 # Returns the kind of server installed in prefix: aolserver or naviserver.
