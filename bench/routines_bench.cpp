@@ -86,9 +86,22 @@ void QuoteHtml(benchmark::State &state) {
     });
 }
 
-void QuoteHtmlScalar(benchmark::State &state) {
-    RunCodec(state, bench::QuoteInput, [](Tcl_DString *ds, const std::string &text) {
-        jvhtml::QuoteHtmlOn(jvhtml::CodecPath::kScalar, ds, text, false, false);
+/* One path of a routine, for the table of paths: range(2) names it. */
+jvhtml::CodecPath PathOf(const benchmark::State &state) {
+    return static_cast<jvhtml::CodecPath>(state.range(2));
+}
+
+void QuoteHtmlOnPath(benchmark::State &state) {
+    const jvhtml::CodecPath path = PathOf(state);
+    RunCodec(state, bench::QuoteInput, [path](Tcl_DString *ds, const std::string &text) {
+        jvhtml::QuoteHtmlOn(path, ds, text, false, false);
+    });
+}
+
+void UnquoteHtmlOnPath(benchmark::State &state) {
+    const jvhtml::CodecPath path = PathOf(state);
+    RunCodec(state, bench::UnquoteInput, [path](Tcl_DString *ds, const std::string &text) {
+        jvhtml::UnquoteHtmlOn(path, ds, text);
     });
 }
 
@@ -266,6 +279,19 @@ void Arguments(benchmark::internal::Benchmark *benchmark) {
     AddCases(benchmark, bench::kAllKinds, kSizes);
 }
 
+/* Each path this processor runs, on every kind at every size. */
+void PathArguments(benchmark::internal::Benchmark *benchmark) {
+    for (const bench::Kind kind : bench::kAllKinds) {
+        for (const std::int64_t size : kSizes) {
+            for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
+                benchmark->Args(
+                    {static_cast<std::int64_t>(kind), size, static_cast<std::int64_t>(path)});
+            }
+        }
+    }
+    benchmark->ArgNames({"kind", "size", "path"});
+}
+
 /* memcpy's time does not depend on the bytes: it is timed on clean text. */
 void MemcpyArguments(benchmark::internal::Benchmark *benchmark) {
     AddCases(benchmark, {bench::Kind::kClean}, kSizes);
@@ -283,10 +309,11 @@ void CommandArguments(benchmark::internal::Benchmark *benchmark) {
 
 BENCHMARK(Memcpy)->Apply(MemcpyArguments);
 BENCHMARK(QuoteHtml)->Apply(Arguments);
-BENCHMARK(QuoteHtmlScalar)->Apply(Arguments);
 BENCHMARK(QuoteHtmlReference)->Apply(Arguments);
 BENCHMARK(UnquoteHtml)->Apply(Arguments);
 BENCHMARK(UnquoteHtmlReference)->Apply(Arguments);
+BENCHMARK(QuoteHtmlOnPath)->Apply(PathArguments);
+BENCHMARK(UnquoteHtmlOnPath)->Apply(PathArguments);
 BENCHMARK(ParseAttributes)->Apply(Arguments);
 BENCHMARK(QuoteHtml)->Apply(LargeArguments);
 BENCHMARK(UnquoteHtml)->Apply(LargeArguments);

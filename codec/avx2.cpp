@@ -46,7 +46,7 @@ struct Avx2 {
                static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half)));
     }
     /* Each group of eight bytes packed by a shuffle of its 16-byte half. */
-    static char *StoreKept(char *out, Vec v, std::uint32_t keep) {
+    static char *StoreKept(char *out, Vec v, std::uint64_t keep) {
         const __m128i halves[2] = {_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)};
         for (int group = 0; group < 4; ++group) {
             const unsigned bits = (keep >> (8 * group)) & 0xFF;

@@ -119,14 +119,14 @@ constexpr PackTable kPackTable = MakePackTable();
  * constants in the loop.
  */
 struct EntityRepeats {
-    alignas(32) char byte[kEntityCount][kLongestEntity][32];
-    alignas(32) char change[kEntityCount][32];
+    alignas(64) char byte[kEntityCount][kLongestEntity][64];
+    alignas(64) char change[kEntityCount][64];
 };
 
 constexpr EntityRepeats MakeEntityRepeats() {
     EntityRepeats repeats{};
     for (std::size_t row = 0; row < kEntityCount; ++row) {
-        for (std::size_t i = 0; i < 32; ++i) {
+        for (std::size_t i = 0; i < 64; ++i) {
             for (std::size_t k = 0; k < kEntities[row].sequence.size(); ++k) {
                 repeats.byte[row][k][i] = kEntities[row].sequence[k];
             }
@@ -150,9 +150,9 @@ template <class V, std::size_t... K>
  * row Row; at[k] holds the text k bytes further on.
  */
 template <class V, std::size_t Row, std::size_t... K>
-[[gnu::always_inline]] inline typename V::Vec
+[[gnu::always_inline]] inline auto
 MatchEntity(const typename V::Vec *at, const EntityRepeats &repeats, std::index_sequence<K...>) {
-    typename V::Vec match = V::Eq(at[0], V::Load(repeats.byte[Row][0]));
+    auto match = V::Eq(at[0], V::Load(repeats.byte[Row][0]));
     ((match = V::And(match, V::Eq(at[K + 1], V::Load(repeats.byte[Row][K + 1])))), ...);
     return match;
 }
@@ -170,8 +170,8 @@ MatchEntities(const typename V::Vec *at, std::ptrdiff_t i, const EntityRepeats &
     (
         [&] {
             constexpr std::size_t kLength = kEntities[Row].sequence.size();
-            const typename V::Vec match = MatchEntity<V, Row>(
-                at, repeats, std::make_index_sequence<kLength - 1>());
+            const auto match = MatchEntity<V, Row>(at, repeats,
+                                                   std::make_index_sequence<kLength - 1>());
             *change = V::Or(*change, V::And(match, V::Load(repeats.change[Row])));
             starts[kLength] |= static_cast<std::uint64_t>(V::Mask(match)) << i;
         }(),
@@ -230,8 +230,7 @@ template <class V>
                    ((std::uint64_t{1} << length) - 2);
     }
     for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
-        out = V::StoreKept(out, decoded[i / kWidth],
-                           static_cast<std::uint32_t>(~static_cast<std::uint64_t>(dropped) >> i));
+        out = V::StoreKept(out, decoded[i / kWidth], ~static_cast<std::uint64_t>(dropped) >> i);
     }
     /* The dropped bytes of the next chunk are its first ones. */
     return {out, static_cast<std::size_t>(CountBits(static_cast<std::uint64_t>(dropped >> 64)))};

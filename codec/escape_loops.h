@@ -32,18 +32,18 @@ consteval std::size_t ExtraFor(unsigned char byte) { return kEscapeTables[0][byt
  * special when it equals the entry its low bits pick from a 16-byte table,
  * one vector shuffle instead of five comparisons; a second table gives the
  * bytes its escape adds. Entries no special byte takes hold a byte with
- * other low bits, which nothing equals. Each table is repeated in both
- * halves of the widest vector, as its shuffles look up in each half.
+ * other low bits, which nothing equals. Each table is repeated in every
+ * 16-byte lane of the widest vector, as its shuffles look up in each lane.
  */
 struct NibbleTables {
-    alignas(32) char special[4][32];
-    alignas(32) char extra[4][32];
+    alignas(64) char special[4][64];
+    alignas(64) char extra[4][64];
 };
 
 constexpr NibbleTables MakeNibbleTables() {
     NibbleTables tables{};
     for (std::size_t flags = 0; flags < 4; ++flags) {
-        for (unsigned i = 0; i < 32; ++i) {
+        for (unsigned i = 0; i < 64; ++i) {
             const unsigned slot = i % 16;
             tables.special[flags][i] = static_cast<char>(slot ^ 1);
             for (unsigned byte = 0; byte < 256; ++byte) {
@@ -102,7 +102,7 @@ struct SpecialBytes {
           extra(V::Load(kNibbleTables.extra[flags])) {}
 
     /* 0xFF at each byte of v that is escaped, zero elsewhere. */
-    typename V::Vec Find(typename V::Vec v) const {
+    auto Find(typename V::Vec v) const {
         if constexpr (Shuffles<V>) {
             return V::Eq(v, V::Shuffle(special, V::And(v, lowBits)));
         } else {
@@ -258,6 +258,20 @@ char *WriteEveryByte(char *out, const char *text, std::size_t size, const ByteWr
         out = writeByte(out, static_cast<unsigned char>(text[i]));
     }
     return out;
+}
+
+/*
+ * Writes a block with many special bytes, whose mask is special: by V's
+ * own EscapeBlock where it has one, else byte by byte.
+ */
+template <class V>
+[[gnu::always_inline]] inline char *WriteBusyBlock(char *out, const char *p, std::uint64_t special,
+                                                   const ByteWrites &writes) {
+    if constexpr (requires { V::EscapeBlock(out, p, special); }) {
+        return V::EscapeBlock(out, p, special);
+    } else {
+        return WriteEveryByte(out, p, kBlock, writes);
+    }
 }
 
 /*
@@ -451,7 +465,7 @@ WindowCounts EscapeByBlock(char **outPointer, const char *p, std::ptrdiff_t bloc
         ++counts.busy;
         if (CountBits(mask) > kSparse) {
             ++counts.dense;
-            out = WriteEveryByte(out, p, kBlock, writes);
+            out = WriteBusyBlock<V>(out, p, mask, writes);
             continue;
         }
         const char *run = p;
@@ -545,7 +559,7 @@ const char *EscapeBlocks(char **outPointer, const char *p, const char *last, con
         WindowCounts counts;
         const std::ptrdiff_t taken = TakeMasks<V>(masks, &counts, p, blocks, special);
         if (taken == 0) {
-            out = WriteEveryByte(out, p, kBlock, writes);
+            out = WriteBusyBlock<V>(out, p, SpecialMask64<V>(special, p), writes);
             p += kBlock;
             continue;
         }

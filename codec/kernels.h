@@ -6,8 +6,8 @@
  *	read and store, and the table of one instruction set's entry points.
  *	Types, constants and declarations only, with no function the loops
  *	could compile for themselves: this header is compiled into code built
- *	for AVX2, which must define no function under a name that code for any
- *	processor shares.
+ *	for AVX2 and AVX-512, which must define no function under a name that
+ *	code for any processor shares.
  */
 
 #ifndef JVHTML_CODEC_KERNELS_H
@@ -169,6 +169,9 @@ namespace sse2 {
 extern const Kernels kKernels;
 }
 namespace avx2 {
+extern const Kernels kKernels;
+}
+namespace avx512 {
 extern const Kernels kKernels;
 }
 

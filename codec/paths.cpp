@@ -89,6 +89,9 @@ std::size_t PadToBlocks(char *padded, const char *text, std::size_t size, std::s
  */
 CodecPath BestPath() {
 #if JVHTML_HAVE_X86_PATHS
+    if (RunsAvx512Path()) {
+        return CodecPath::kAvx512;
+    }
     return RunsAvx2Path() ? CodecPath::kAvx2 : CodecPath::kSse2;
 #else
     return CodecPath::kScalar;
@@ -101,6 +104,7 @@ const Kernels *KernelsFor(CodecPath path) {
 #if JVHTML_HAVE_X86_PATHS
     case CodecPath::kSse2: return &sse2::kKernels;
     case CodecPath::kAvx2: return &avx2::kKernels;
+    case CodecPath::kAvx512: return &avx512::kKernels;
 #endif
     default: return nullptr;
     }

@@ -21,7 +21,7 @@
 
 namespace jvhtml {
 
-enum class CodecPath { kScalar, kSse2, kAvx2 };
+enum class CodecPath { kScalar, kSse2, kAvx2, kAvx512 };
 
 #if JVHTML_HAVE_X86_PATHS
 /*
@@ -30,6 +30,19 @@ enum class CodecPath { kScalar, kSse2, kAvx2 };
  */
 inline bool RunsAvx2Path() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+}
+
+/*
+ * Whether this processor runs the AVX-512 path: BW, VL, VBMI and VBMI2,
+ * with BMI1 and POPCNT. libgcc reports an AVX or AVX-512 feature only
+ * where XGETBV shows that the operating system saves the registers it
+ * needs (for AVX-512 the mask registers and all 32 vector registers at
+ * full width), so this answers for the system too.
+ */
+inline bool RunsAvx512Path() {
+    return RunsAvx2Path() && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
 }
 #endif
 
@@ -44,6 +57,9 @@ inline std::vector<CodecPath> AvailablePaths() {
     paths.push_back(CodecPath::kSse2);
     if (RunsAvx2Path()) {
         paths.push_back(CodecPath::kAvx2);
+    }
+    if (RunsAvx512Path()) {
+        paths.push_back(CodecPath::kAvx512);
     }
 #endif
     return paths;

@@ -22,6 +22,7 @@ const char *Name(jvhtml::CodecPath path) {
     case jvhtml::CodecPath::kScalar: return "scalar";
     case jvhtml::CodecPath::kSse2: return "sse2";
     case jvhtml::CodecPath::kAvx2: return "avx2";
+    case jvhtml::CodecPath::kAvx512: return "avx512";
     }
     return "?";
 }
