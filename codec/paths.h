@@ -77,6 +77,15 @@ bool QuoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text, bool ke
 bool UnquoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text);
 
 /*
+ * The same with a table of loops, null for the scalar path: for tests and
+ * benchmarks of loops that no path of the module uses, such as the AVX-512
+ * loops at the width not kept.
+ */
+bool QuoteHtmlWith(const Kernels *kernels, Tcl_DString *ds, std::string_view text, bool keepDouble,
+                   bool keepSingle);
+bool UnquoteHtmlWith(const Kernels *kernels, Tcl_DString *ds, std::string_view text);
+
+/*
  * Sets the length of ds to length, which is at most kMaxStringLength,
  * making room for kResultMargin bytes more where length is at least
  * kMarginFrom, and asking the kernel for huge pages where it is long

@@ -199,11 +199,11 @@ bool QuoteVector(const Kernels &kernels, Tcl_DString *ds, std::string_view text,
  * A short text is taken before anything else: on a call of a few hundred
  * nanoseconds, the long path's set-up is a few per cent of it.
  */
-bool QuoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text, bool keepDouble,
-                 bool keepSingle) {
+bool QuoteHtmlWith(const Kernels *kernels, Tcl_DString *ds, std::string_view text, bool keepDouble,
+                   bool keepSingle) {
     const std::size_t flags = EscapeIndex(keepDouble, keepSingle);
 #if JVHTML_HAVE_X86_PATHS
-    if (const Kernels *kernels = KernelsFor(path)) {
+    if (kernels != nullptr) {
         if (text.size() < kEscapeLeast &&
             kLongestEntity * text.size() <=
                 kMaxStringLength - static_cast<std::size_t>(Tcl_DStringLength(ds))) {
@@ -213,9 +213,14 @@ bool QuoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text, bool ke
         return QuoteVector(*kernels, ds, text, flags);
     }
 #else
-    (void)path;
+    (void)kernels;
 #endif
     return QuoteScalar(ds, text, flags);
+}
+
+bool QuoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text, bool keepDouble,
+                 bool keepSingle) {
+    return QuoteHtmlWith(KernelsFor(path), ds, text, keepDouble, keepSingle);
 }
 
 bool QuoteHtml(Tcl_DString *ds, std::string_view text, bool keepDouble, bool keepSingle) {

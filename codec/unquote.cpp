@@ -99,12 +99,11 @@ void UnquoteShort(const Kernels &kernels, Tcl_DString *ds, std::string_view text
  * paths decode whole chunks, then the last bytes from a padded copy where
  * the longest string leaves room for it, else byte by byte.
  */
-void UnquoteWithin(CodecPath path, Tcl_DString *ds, std::string_view text) {
+void UnquoteWithin(const Kernels *kernels, Tcl_DString *ds, std::string_view text) {
     const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
     std::size_t room = text.size();
     std::size_t used = 0;
 #if JVHTML_HAVE_X86_PATHS
-    const Kernels *const kernels = KernelsFor(path);
     if (kernels != nullptr && text.size() < kDecodeLeast) {
         UnquoteShort(*kernels, ds, text);
         return;
@@ -113,7 +112,7 @@ void UnquoteWithin(CodecPath path, Tcl_DString *ds, std::string_view text) {
                          text.size() + kPaddedRoom <= kMaxStringLength - oldLength;
     room += padTail ? kPaddedRoom : 0;
 #else
-    (void)path;
+    (void)kernels;
 #endif
     GrowForResult(ds, oldLength + room);
     char *const start = Tcl_DStringValue(ds);
@@ -140,7 +139,7 @@ void UnquoteWithin(CodecPath path, Tcl_DString *ds, std::string_view text) {
  * rest then fits, and is decoded as any text. Returns false, leaving ds
  * unchanged, when the sequences run out first: then the result is too long.
  */
-bool UnquoteOverLimit(CodecPath path, Tcl_DString *ds, std::string_view text) {
+bool UnquoteOverLimit(const Kernels *kernels, Tcl_DString *ds, std::string_view text) {
     const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
     const std::size_t excess = text.size() - (kMaxStringLength - oldLength);
     const char *p = text.data();
@@ -161,18 +160,22 @@ bool UnquoteOverLimit(CodecPath path, Tcl_DString *ds, std::string_view text) {
     const std::size_t head = static_cast<std::size_t>(p - text.data());
     GrowForResult(ds, oldLength + head - saved);
     DecodeEntitiesScalar(Tcl_DStringValue(ds) + oldLength, text.data(), head);
-    UnquoteWithin(path, ds, {text.data() + head, text.size() - head});
+    UnquoteWithin(kernels, ds, {text.data() + head, text.size() - head});
     return true;
 }
 
 } // namespace
 
-bool UnquoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text) {
+bool UnquoteHtmlWith(const Kernels *kernels, Tcl_DString *ds, std::string_view text) {
     if (text.size() > kMaxStringLength - static_cast<std::size_t>(Tcl_DStringLength(ds))) {
-        return UnquoteOverLimit(path, ds, text);
+        return UnquoteOverLimit(kernels, ds, text);
     }
-    UnquoteWithin(path, ds, text);
+    UnquoteWithin(kernels, ds, text);
     return true;
+}
+
+bool UnquoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text) {
+    return UnquoteHtmlWith(KernelsFor(path), ds, text);
 }
 
 bool UnquoteHtml(Tcl_DString *ds, std::string_view text) {
