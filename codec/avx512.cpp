@@ -113,6 +113,14 @@ struct Avx512 {
     using MaskBits = typename Registers<Bits>::MaskBits;
     static constexpr std::ptrdiff_t kWidth = Bits / 8;
     static constexpr bool kBmi1 = true;
+    /*
+     * EscapeBlock takes a block in about the time of eight of the sparse
+     * loop's steps, so blocks with more special bytes go to it: with the
+     * limits of the other paths (12 and 20), make bench's 1 MiB of random
+     * 20 % is escaped 28 % slower; lower ones (6 and 10) gain nothing.
+     */
+    static constexpr int kSparse = 8;
+    static constexpr int kStepped = 12;
 
     static Vec Load(const void *p) {
         if constexpr (kWide) {
@@ -194,6 +202,18 @@ struct Avx512 {
         } else {
             return _mm256_sub_epi8(a, b);
         }
+    }
+    /*
+     * A block copied as two 32-byte halves, even on 512-bit vectors: the
+     * loops copy blocks to places that are seldom 64-byte aligned, and
+     * here a 64-byte store across two cache lines costs more than two
+     * 32-byte ones.
+     */
+    static void CopyBlock(char *to, const char *from) requires kWide {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(to), low);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + 32), high);
     }
     /* The byte of table that the low four bits of each byte of index pick. */
     static Vec Shuffle(Vec table, Vec index) {

@@ -425,6 +425,29 @@ inline constexpr int kSparse = 12;
 /* ...and past this many even where that choice is not foreseen. */
 inline constexpr int kStepped = 20;
 
+/*
+ * The two limits for V: its own kSparse and kStepped where its busy block
+ * writer (EscapeBlock) is cheaper than the byte loop, and so pays on
+ * blocks with fewer special bytes.
+ */
+template <class V>
+constexpr int SparseLimit() {
+    if constexpr (requires { V::kSparse; }) {
+        return V::kSparse;
+    } else {
+        return kSparse;
+    }
+}
+
+template <class V>
+constexpr int SteppedLimit() {
+    if constexpr (requires { V::kStepped; }) {
+        return V::kStepped;
+    } else {
+        return kStepped;
+    }
+}
+
 /* Of a window's blocks, those with special bytes, and those with many. */
 struct WindowCounts {
     std::ptrdiff_t busy = 0;
@@ -463,7 +486,7 @@ WindowCounts EscapeByBlock(char **outPointer, const char *p, std::ptrdiff_t bloc
             continue;
         }
         ++counts.busy;
-        if (CountBits(mask) > kSparse) {
+        if (CountBits(mask) > SparseLimit<V>()) {
             ++counts.dense;
             out = WriteBusyBlock<V>(out, p, mask, writes);
             continue;
@@ -502,7 +525,7 @@ template <class V>
 
 /*
  * Fills masks with those of the blocks at p, up to blocks of them, ending
- * before the first with more than kStepped special bytes, and puts two zero
+ * before the first with more than SteppedLimit special bytes, and puts two zero
  * masks after them for EscapeSparse. Returns how many it took.
  */
 template <class V>
@@ -512,12 +535,12 @@ std::ptrdiff_t TakeMasks(std::uint64_t *masks, WindowCounts *counts, const char 
     for (; taken < blocks; ++taken) {
         const std::uint64_t mask = SpecialMask64<V>(special, p + taken * kBlock);
         const int count = CountBits(mask);
-        if (count > kStepped) {
+        if (count > SteppedLimit<V>()) {
             break;
         }
         masks[taken] = mask;
         counts->busy += count != 0;
-        counts->dense += count > kSparse;
+        counts->dense += count > SparseLimit<V>();
     }
     masks[taken] = 0;
     masks[taken + 1] = 0;

@@ -71,9 +71,13 @@ inline constexpr std::ptrdiff_t kWindowBlocks = 64;
 
 template <class V>
 [[gnu::always_inline]] inline void Copy64(char *to, const char *from) {
-    static_assert(kBlock % V::kWidth == 0);
-    for (std::ptrdiff_t i = 0; i < kBlock; i += V::kWidth) {
-        V::Store(to + i, V::Load(from + i));
+    if constexpr (requires { V::CopyBlock(to, from); }) {
+        V::CopyBlock(to, from);
+    } else {
+        static_assert(kBlock % V::kWidth == 0);
+        for (std::ptrdiff_t i = 0; i < kBlock; i += V::kWidth) {
+            V::Store(to + i, V::Load(from + i));
+        }
     }
 }
 
