@@ -4,7 +4,7 @@
  *	The escaper's and the decoder's loops on 32-byte AVX2 vectors: the
  *	vector operations they are written over, and the table of their entry
  *	points, jvhtml::avx2::kKernels. This file alone is built for AVX2, and
- *	all its code is in jvhtml::avx2 (tests/check_avx2_object.sh checks);
+ *	all its code is in jvhtml::avx2 (tests/check_isa_object.sh checks);
  *	it runs only where the processor reports AVX2 and BMI1.
  */
 
