@@ -174,6 +174,15 @@ extern const Kernels kKernels;
 namespace avx512 {
 extern const Kernels kKernels;
 }
+/*
+ * The AVX-512 loops on 256-bit vectors, which the module does not build:
+ * avx512.cpp built with JVHTML_AVX512_BITS 256 for the tests and
+ * benchmarks, to compare both widths. Declared here so that its table is
+ * defined for them to link to.
+ */
+namespace avx512_256 {
+extern const Kernels kKernels;
+}
 
 } // namespace jvhtml
 

@@ -7,6 +7,7 @@
  */
 
 #include "codec/paths.h"
+#include "reference/tested_paths.h"
 #include "support.h"
 
 namespace {
@@ -53,23 +54,23 @@ TEST(Limits, TheErrorNamesTheLimitOfTheTclBuiltFor) {
 }
 
 TEST(Limits, EscapingRefusesAResultOneEntityPastTheLimitOnEveryPath) {
-    for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
+    for (const reference::TestedPath &path : reference::TestedPaths()) {
         for (const char *text : {"\"", "ab<", "'xyz"}) {
             ClaimedLength nearLimit(jvhtml::kMaxStringLength - 4);
-            EXPECT_FALSE(jvhtml::QuoteHtmlOn(path, &nearLimit.ds, text, false, false))
-                << static_cast<int>(path) << " " << text;
+            EXPECT_FALSE(jvhtml::QuoteHtmlWith(path.kernels, &nearLimit.ds, text, false, false))
+                << path.name << " " << text;
             EXPECT_EQ(nearLimit.length(), jvhtml::kMaxStringLength - 4);
         }
     }
 }
 
 TEST(Limits, DecodingRefusesOnlyAResultThatIsTooLong) {
-    for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
+    for (const reference::TestedPath &path : reference::TestedPaths()) {
         /* Three bytes of room and a text of four with nothing to decode. */
         for (const char *text : {"abcd", "&lt ", "&&&&", "&#3;"}) {
             ClaimedLength nearLimit(jvhtml::kMaxStringLength - 3);
-            EXPECT_FALSE(jvhtml::UnquoteHtmlOn(path, &nearLimit.ds, text))
-                << static_cast<int>(path) << " " << text;
+            EXPECT_FALSE(jvhtml::UnquoteHtmlWith(path.kernels, &nearLimit.ds, text))
+                << path.name << " " << text;
             EXPECT_EQ(nearLimit.length(), jvhtml::kMaxStringLength - 3);
         }
     }

@@ -1,6 +1,7 @@
 /*
  * The fast routines against the byte-at-a-time reference: every path of
- * the escaper and the decoder this processor can run, on tables of edge bytes,
+ * the escaper and the decoder this processor can run, and the AVX-512
+ * loops on 256-bit vectors where it runs those, on tables of edge bytes,
  * every length up to 300, runs that end at vector boundaries, every byte
  * value at every position of texts that span several 64-byte blocks, and
  * random text.
@@ -13,39 +14,30 @@
 #include "codec/codec.h"
 #include "codec/paths.h"
 #include "reference/reference.h"
+#include "reference/tested_paths.h"
 #include "support.h"
 
 namespace {
 
-const char *Name(jvhtml::CodecPath path) {
-    switch (path) {
-    case jvhtml::CodecPath::kScalar: return "scalar";
-    case jvhtml::CodecPath::kSse2: return "sse2";
-    case jvhtml::CodecPath::kAvx2: return "avx2";
-    case jvhtml::CodecPath::kAvx512: return "avx512";
-    }
-    return "?";
-}
-
 /* Checks every path, and every flag choice of the escaper, on one text. */
 void ExpectSameAsReference(const std::string &text) {
-    for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
+    for (const reference::TestedPath &path : reference::TestedPaths()) {
         for (const bool keepDouble : {false, true}) {
             for (const bool keepSingle : {false, true}) {
                 Tcl_DString ds;
                 reference::InitMarked(&ds, text.size());
-                ASSERT_TRUE(jvhtml::QuoteHtmlOn(path, &ds, text, keepDouble, keepSingle));
+                ASSERT_TRUE(jvhtml::QuoteHtmlWith(path.kernels, &ds, text, keepDouble, keepSingle));
                 ASSERT_EQ(jvtest::Take(&ds), reference::Quoted(text, keepDouble, keepSingle))
-                    << Name(path) << " keepDouble " << keepDouble << " keepSingle " << keepSingle
+                    << path.name << " keepDouble " << keepDouble << " keepSingle " << keepSingle
                     << " text: " << text;
             }
         }
     }
-    for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
+    for (const reference::TestedPath &path : reference::TestedPaths()) {
         Tcl_DString ds;
         reference::InitMarked(&ds, text.size());
-        ASSERT_TRUE(jvhtml::UnquoteHtmlOn(path, &ds, text));
-        ASSERT_EQ(jvtest::Take(&ds), reference::Unquoted(text)) << Name(path) << " text: " << text;
+        ASSERT_TRUE(jvhtml::UnquoteHtmlWith(path.kernels, &ds, text));
+        ASSERT_EQ(jvtest::Take(&ds), reference::Unquoted(text)) << path.name << " text: " << text;
     }
 }
 
@@ -56,6 +48,45 @@ TEST(Paths, ScalarAlwaysAndSse2OnX86) {
 #if JVHTML_HAVE_X86_PATHS
     EXPECT_NE(std::find(paths.begin(), paths.end(), jvhtml::CodecPath::kSse2), paths.end());
 #endif
+}
+
+/*
+ * The unit tests link the AVX-512 loops on 256-bit vectors wherever the
+ * module has the x86 paths: without them the tests below would skip a
+ * width without a word.
+ */
+#if JVHTML_HAVE_X86_PATHS && !JVHTML_HAVE_AVX512_256
+#error "the unit tests are built without the AVX-512 loops on 256-bit vectors"
+#endif
+
+/*
+ * The tables the tests run are the module's paths, each as its path names
+ * it, and then the AVX-512 loops on 256-bit vectors wherever the processor
+ * runs AVX-512: a table of their own, not the module's 512-bit one.
+ */
+TEST(Paths, TestedTablesAreThePathsAndTheOtherAvx512Width) {
+#if JVHTML_HAVE_AVX512_256
+    const std::size_t others = jvhtml::RunsAvx512Path() ? 1 : 0;
+#else
+    const std::size_t others = 0;
+#endif
+    const std::vector<jvhtml::CodecPath> paths = jvhtml::AvailablePaths();
+    const std::vector<reference::TestedPath> tables = reference::TestedPaths();
+    ASSERT_EQ(tables.size(), paths.size() + others);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_STREQ(tables[i].name, reference::PathName(paths[i]));
+        EXPECT_EQ(tables[i].kernels, jvhtml::KernelsFor(paths[i])) << tables[i].name;
+    }
+    if (others == 1) {
+        const reference::TestedPath &narrow = tables.back();
+        const jvhtml::Kernels *const wide = jvhtml::KernelsFor(jvhtml::CodecPath::kAvx512);
+        EXPECT_STREQ(narrow.name, "avx512 (256-bit)");
+        ASSERT_NE(narrow.kernels, nullptr);
+        ASSERT_NE(wide, nullptr);
+        EXPECT_NE(narrow.kernels->copyClean, wide->copyClean);
+        EXPECT_NE(narrow.kernels->writeEscapedWithin, wide->writeEscapedWithin);
+        EXPECT_NE(narrow.kernels->decodeChunks, wide->decodeChunks);
+    }
 }
 
 TEST(Paths, EveryByteAtEveryPositionOfTwoVectors) {
@@ -252,13 +283,13 @@ TEST(Paths, RandomTextOfChangingDensity) {
 /* Every path escapes text after kept, which the string holds. */
 void ExpectQuotedAfter(const std::string &kept, const std::string &text, bool keepDouble,
                        bool keepSingle) {
-    for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
+    for (const reference::TestedPath &path : reference::TestedPaths()) {
         Tcl_DString ds;
         Tcl_DStringInit(&ds);
         Tcl_DStringAppend(&ds, kept.data(), jvhtml::AsTclSize(kept.size()));
-        ASSERT_TRUE(jvhtml::QuoteHtmlOn(path, &ds, text, keepDouble, keepSingle));
+        ASSERT_TRUE(jvhtml::QuoteHtmlWith(path.kernels, &ds, text, keepDouble, keepSingle));
         EXPECT_EQ(jvtest::Take(&ds), kept + reference::Quoted(text, keepDouble, keepSingle))
-            << Name(path) << " after " << kept.size() << " bytes, text of " << text.size();
+            << path.name << " after " << kept.size() << " bytes, text of " << text.size();
     }
 }
 
@@ -276,14 +307,14 @@ TEST(Paths, AppendAfterWhatTheStringHolds) {
             }
             const std::string kept(prefix, 'k');
             ExpectQuotedAfter(kept, text, false, true);
-            for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
+            for (const reference::TestedPath &path : reference::TestedPaths()) {
                 Tcl_DString ds;
                 Tcl_DStringInit(&ds);
                 Tcl_DStringAppend(&ds, kept.data(), jvhtml::AsTclSize(kept.size()));
                 const std::string escaped = reference::Quoted(text, false, false);
-                ASSERT_TRUE(jvhtml::UnquoteHtmlOn(path, &ds, escaped));
+                ASSERT_TRUE(jvhtml::UnquoteHtmlWith(path.kernels, &ds, escaped));
                 EXPECT_EQ(jvtest::Take(&ds), kept + text)
-                    << Name(path) << " prefix " << prefix << " length " << length;
+                    << path.name << " prefix " << prefix << " length " << length;
             }
         }
     }
@@ -437,12 +468,12 @@ TEST(Paths, WriterStopsShortOfTheLimit) {
             }
             for (const bool keep : {false, true}) {
                 const std::string whole = reference::Quoted(text, keep, keep);
-                for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
-                    const jvhtml::Kernels *const kernels = jvhtml::KernelsFor(path);
+                for (const reference::TestedPath &path : reference::TestedPaths()) {
+                    const jvhtml::Kernels *const kernels = path.kernels;
                     if (kernels == nullptr) {
                         continue;
                     }
-                    const char *const name = Name(path);
+                    const char *const name = path.name;
                     for (std::size_t room = 0; room <= whole.size() + jvhtml::kWriteRoom;
                          room += room + 5 < whole.size() + jvhtml::kWriteRoom ? 5 : 1) {
                         std::vector<char> destination(room);

@@ -1,0 +1,54 @@
+/*
+ * tested_paths.h --
+ *
+ *	Every table of loops the tests, fuzzers and benchmarks run against
+ *	the reference: the module's paths this processor runs and, in a
+ *	target that links the AVX-512 loops built on 256-bit vectors
+ *	(JVHTML_HAVE_AVX512_256), those too where the processor runs AVX-512.
+ *	Each has the name its failures and figures go by.
+ */
+
+#ifndef JVHTML_TESTS_TESTED_PATHS_H
+#define JVHTML_TESTS_TESTED_PATHS_H
+
+#include <vector>
+
+#include "codec/paths.h"
+
+namespace reference {
+
+/* A table of loops for QuoteHtmlWith and UnquoteHtmlWith: null is scalar. */
+struct TestedPath {
+    const char *name;
+    const jvhtml::Kernels *kernels;
+};
+
+inline const char *PathName(jvhtml::CodecPath path) {
+    switch (path) {
+    case jvhtml::CodecPath::kScalar: return "scalar";
+    case jvhtml::CodecPath::kSse2: return "sse2";
+    case jvhtml::CodecPath::kAvx2: return "avx2";
+    case jvhtml::CodecPath::kAvx512: return "avx512";
+    }
+    return "?";
+}
+
+inline constexpr const char kAvx512At256Bits[] = "avx512 (256-bit)";
+
+/* The tables to run, the module's paths first, slowest first. */
+inline std::vector<TestedPath> TestedPaths() {
+    std::vector<TestedPath> tables;
+    for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
+        tables.push_back({PathName(path), jvhtml::KernelsFor(path)});
+    }
+#if JVHTML_HAVE_AVX512_256
+    if (jvhtml::RunsAvx512Path()) {
+        tables.push_back({kAvx512At256Bits, &jvhtml::avx512_256::kKernels});
+    }
+#endif
+    return tables;
+}
+
+} // namespace reference
+
+#endif /* JVHTML_TESTS_TESTED_PATHS_H */
