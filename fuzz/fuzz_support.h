@@ -4,7 +4,7 @@
  *	What the fuzz targets share: Tcl made ready once, the input cut at its
  *	first NUL (the commands see NUL-terminated strings), and a check that
  *	stops the run; the reference routines and their helpers are
- *	reference.h's.
+ *	reference.h's, and the tables of loops to run tested_paths.h's.
  */
 
 #ifndef JVHTML_FUZZ_SUPPORT_H
@@ -19,6 +19,7 @@
 
 #include "codec/paths.h"
 #include "reference/reference.h"
+#include "reference/tested_paths.h"
 
 namespace fuzz {
 

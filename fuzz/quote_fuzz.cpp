@@ -1,7 +1,7 @@
 /*
- * QuoteHtml on every path, with the flags from the first input byte: the
- * same bytes as the reference, no '<', '>' or kept-out quote left, and
- * decoding the result gives the input back under every flag choice.
+ * QuoteHtml on every path (and the AVX-512 loops on 256-bit vectors), with the flags from the first
+ * input byte: the same bytes as the reference, no '<', '>' or kept-out quote left, and decoding the
+ * result gives the input back under every flag choice.
  */
 
 #include "codec/codec.h"
@@ -13,11 +13,11 @@ namespace {
  * Into a destination marked as reference.h marks it, so that a byte a
  * path fails to write shows.
  */
-std::string QuoteMarked(jvhtml::CodecPath path, const std::string &text, bool keepDouble,
+std::string QuoteMarked(const jvhtml::Kernels *kernels, const std::string &text, bool keepDouble,
                         bool keepSingle) {
     Tcl_DString ds;
     reference::InitMarked(&ds, text.size());
-    fuzz::Require(jvhtml::QuoteHtmlOn(path, &ds, text, keepDouble, keepSingle), "fits");
+    fuzz::Require(jvhtml::QuoteHtmlWith(kernels, &ds, text, keepDouble, keepSingle), "fits");
     return reference::Take(&ds);
 }
 
@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::Require(keepDouble || expected.find('"') == std::string::npos, "no double quote left");
     fuzz::Require(keepSingle || expected.find('\'') == std::string::npos, "no single quote left");
 
-    for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
-        fuzz::Require(QuoteMarked(path, text, keepDouble, keepSingle) == expected,
+    for (const reference::TestedPath &path : reference::TestedPaths()) {
+        fuzz::Require(QuoteMarked(path.kernels, text, keepDouble, keepSingle) == expected,
                       "a path differs from the reference");
     }
     /* The results compared above were marked; these need not be. */
