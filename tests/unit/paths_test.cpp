@@ -4,12 +4,19 @@
  * loops on 256-bit vectors where it runs those, on tables of edge bytes,
  * every length up to 300, runs that end at vector boundaries, every byte
  * value at every position of texts that span several 64-byte blocks, and
- * random text.
+ * random text; and which paths run, against a reading of the processor
+ * of the tests' own.
  */
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <random>
+
+#if JVHTML_HAVE_X86_PATHS
+#include <cpuid.h>
+#endif
 
 #include "codec/codec.h"
 #include "codec/paths.h"
@@ -88,6 +95,97 @@ TEST(Paths, TestedTablesAreThePathsAndTheOtherAvx512Width) {
         EXPECT_NE(narrow.kernels->decodeChunks, wide->decodeChunks);
     }
 }
+
+#if JVHTML_HAVE_X86_PATHS
+/*
+ * Each vector path the build has runs where the processor can run it, and
+ * the fastest of those is the one chosen; a path it cannot run (as under
+ * valgrind, whose processor has no AVX-512) says so in one line, so that a
+ * run that checked fewer paths than the build has shows it.
+ */
+TEST(Paths, EachVectorPathRunsOrSaysWhyNot) {
+    struct VectorPath {
+        jvhtml::CodecPath path;
+        bool runs;
+        const char *needs;
+    };
+    /* Slowest first, as AvailablePaths lists them; x86-64 always has SSE2. */
+    const VectorPath vectorPaths[] = {
+        {jvhtml::CodecPath::kSse2, true, "SSE2"},
+        {jvhtml::CodecPath::kAvx2, jvhtml::RunsAvx2Path(), "AVX2 or BMI1"},
+        {jvhtml::CodecPath::kAvx512, jvhtml::RunsAvx512Path(), "AVX-512 BW, VL, VBMI or VBMI2"},
+    };
+    const std::vector<jvhtml::CodecPath> paths = jvhtml::AvailablePaths();
+    jvhtml::CodecPath fastest = jvhtml::CodecPath::kScalar;
+    for (const VectorPath &vector : vectorPaths) {
+        const char *const name = reference::PathName(vector.path);
+        const bool listed = std::find(paths.begin(), paths.end(), vector.path) != paths.end();
+        if (!vector.runs) {
+            std::printf("%s path not run: this processor (or valgrind's) lacks %s, or the system "
+                        "does not save their registers\n",
+                        name, vector.needs);
+            EXPECT_FALSE(listed) << name;
+            continue;
+        }
+        EXPECT_TRUE(listed) << name;
+        fastest = vector.path;
+    }
+    EXPECT_EQ(jvhtml::BestPath(), fastest) << reference::PathName(jvhtml::BestPath()) << " chosen, "
+                                           << reference::PathName(fastest) << " runs";
+}
+
+/* Which vector paths the processor and the system allow. */
+struct ProcessorReading {
+    bool avx2Path;
+    bool avx512Path;
+};
+
+/*
+ * XCR0, the state the system saves for each process: by the instruction
+ * itself, so that the tests need not be built for XSAVE.
+ */
+std::uint64_t ReadXcr0() {
+    std::uint32_t low;
+    std::uint32_t high;
+    __asm__ __volatile__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (std::uint64_t{high} << 32) | low;
+}
+
+bool Bit(unsigned word, unsigned bit) { return (word >> bit & 1) != 0; }
+
+/*
+ * What the processor and the system say, read here apart from libgcc's
+ * reading that the paths use: CPUID for the instructions, and XCR0 (which
+ * can be read where CPUID reports OSXSAVE) for the registers saved.
+ */
+ProcessorReading ReadProcessor() {
+    unsigned eax = 0, ebx = 0, ecx1 = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx1, &edx)) {
+        return {false, false};
+    }
+    unsigned ebx7 = 0, ecx7 = 0;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx7, &ecx7, &edx)) {
+        return {false, false};
+    }
+    const std::uint64_t xcr0 = Bit(ecx1, 27) ? ReadXcr0() : 0;
+    /* SSE and AVX state; the mask registers, ZMM_Hi256 and Hi16_ZMM. */
+    const bool savesAvx = (xcr0 & 0x6) == 0x6;
+    const bool savesAvx512 = savesAvx && (xcr0 & 0xE0) == 0xE0;
+    const bool avx2 = Bit(ebx7, 5);
+    const bool bmi1 = Bit(ebx7, 3);
+    const bool popcnt = Bit(ecx1, 23);
+    const bool avx512 = Bit(ebx7, 16) && Bit(ebx7, 30) && Bit(ebx7, 31) && Bit(ecx7, 1) &&
+                        Bit(ecx7, 6);
+    const bool avx2Path = savesAvx && avx2 && bmi1;
+    return {avx2Path, avx2Path && popcnt && savesAvx512 && avx512};
+}
+
+TEST(Paths, RunsTheVectorPathsTheProcessorAndSystemSupport) {
+    const ProcessorReading reading = ReadProcessor();
+    EXPECT_EQ(jvhtml::RunsAvx2Path(), reading.avx2Path);
+    EXPECT_EQ(jvhtml::RunsAvx512Path(), reading.avx512Path);
+}
+#endif
 
 TEST(Paths, EveryByteAtEveryPositionOfTwoVectors) {
     for (int byte = 1; byte < 256; ++byte) {
