@@ -1,7 +1,8 @@
 # report.tcl ?-maxSpread F? ?-refused? ROUTINES.csv COMMANDS.tsv ?COMMANDS.tsv ...?
 #
 # One Markdown report of the benchmark medians, each beside its spread:
-# the routines in MB/s beside memcpy and the byte-at-a-time reference; the
+# the routines in MB/s beside memcpy and the byte-at-a-time reference, and
+# each of their paths side by side; the
 # command procedures beside their routine and the result path alone; the
 # commands in microseconds per call beside the idioms, merged from the
 # rows of any number of runs of bench/commands.tcl (in any interpreter);
@@ -105,6 +106,65 @@ foreach {routine reference} {QuoteHtml QuoteHtmlReference UnquoteHtml UnquoteHtm
             }
         }
     }
+}
+
+# Each path of the routines side by side: the paths' CodecPath values in
+# routines_bench.cpp, and the AVX-512 loops on 256-bit vectors after them.
+set pathColumns {0 scalar 1 SSE2 2 AVX2 3 {AVX-512 (512-bit)} 4 {AVX-512 (256-bit)}}
+
+# A path's figure, or "not run" where the run has none.
+proc pathCell {key} {
+    global mbps cv
+    if {![info exists mbps($key)]} {
+        return "not run"
+    }
+    return [format "%.0f MB/s %s" $mbps($key) [percent $cv($key)]]
+}
+
+# The ratio of two paths' figures, or a dash where either did not run.
+proc pathRatioCell {key other} {
+    global mbps cv
+    if {![info exists mbps($key)] || ![info exists mbps($other)]} {
+        return "–"
+    }
+    return [ratioCell %.2f [expr {$mbps($key) / $mbps($other)}] $cv($key) $cv($other)]
+}
+
+set lines {}
+foreach routine {QuoteHtml UnquoteHtml} {
+    foreach size {1048576 4096 32} {
+        for {set kind 0} {$kind < [llength $kinds]} {incr kind} {
+            set base [routineName ${routine}OnPath $kind $size]
+            set cells {}
+            set any 0
+            foreach {path name} $pathColumns {
+                set any [expr {$any || [info exists mbps($base/path:$path)]}]
+                lappend cells [pathCell $base/path:$path]
+            }
+            if {!$any} {
+                continue
+            }
+            lappend cells [pathRatioCell $base/path:3 $base/path:2] \
+                [pathRatioCell $base/path:3 $base/path:4]
+            lappend lines [format "| `%s` | %s text | %d B | %s |" $routine [lindex $kinds $kind] \
+                               $size [join $cells " | "]]
+        }
+    }
+}
+if {[llength $lines]} {
+    puts "\n### Paths\n"
+    puts "Each path of the routines on its own, whatever the processor would choose, in MB/s\
+          of input (medians with their spread); the AVX-512 loops on 256-bit vectors are\
+          not a path of the module, timed to compare both widths. Ratios: AVX-512 (512-bit)\
+          over AVX2, and over the same loops on 256-bit vectors. A path the processor\
+          cannot run is not run.\n"
+    set header "| routine | input | size |"
+    foreach {path name} $pathColumns {
+        append header " $name |"
+    }
+    puts "$header AVX-512 over AVX2 | 512-bit over 256-bit |"
+    puts "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"
+    puts [join $lines \n]
 }
 
 puts "\n### Command procedures, routines and the result path\n"

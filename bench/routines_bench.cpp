@@ -86,22 +86,38 @@ void QuoteHtml(benchmark::State &state) {
     });
 }
 
-/* One path of a routine, for the table of paths: range(2) names it. */
-jvhtml::CodecPath PathOf(const benchmark::State &state) {
-    return static_cast<jvhtml::CodecPath>(state.range(2));
+/*
+ * The row of the table of paths for the AVX-512 loops on 256-bit vectors,
+ * which no path of the module uses: the value after every CodecPath (the
+ * report names the rows by these values).
+ */
+constexpr std::int64_t kAvx512At256Bits = 4;
+static_assert(kAvx512At256Bits == static_cast<std::int64_t>(jvhtml::CodecPath::kAvx512) + 1);
+
+/*
+ * One path of a routine, for the table of paths: range(2) is the
+ * CodecPath, or kAvx512At256Bits.
+ */
+const jvhtml::Kernels *KernelsOf(const benchmark::State &state) {
+#if JVHTML_HAVE_AVX512_256
+    if (state.range(2) == kAvx512At256Bits) {
+        return &jvhtml::avx512_256::kKernels;
+    }
+#endif
+    return jvhtml::KernelsFor(static_cast<jvhtml::CodecPath>(state.range(2)));
 }
 
 void QuoteHtmlOnPath(benchmark::State &state) {
-    const jvhtml::CodecPath path = PathOf(state);
-    RunCodec(state, bench::QuoteInput, [path](Tcl_DString *ds, const std::string &text) {
-        jvhtml::QuoteHtmlOn(path, ds, text, false, false);
+    const jvhtml::Kernels *const kernels = KernelsOf(state);
+    RunCodec(state, bench::QuoteInput, [kernels](Tcl_DString *ds, const std::string &text) {
+        jvhtml::QuoteHtmlWith(kernels, ds, text, false, false);
     });
 }
 
 void UnquoteHtmlOnPath(benchmark::State &state) {
-    const jvhtml::CodecPath path = PathOf(state);
-    RunCodec(state, bench::UnquoteInput, [path](Tcl_DString *ds, const std::string &text) {
-        jvhtml::UnquoteHtmlOn(path, ds, text);
+    const jvhtml::Kernels *const kernels = KernelsOf(state);
+    RunCodec(state, bench::UnquoteInput, [kernels](Tcl_DString *ds, const std::string &text) {
+        jvhtml::UnquoteHtmlWith(kernels, ds, text);
     });
 }
 
@@ -279,13 +295,24 @@ void Arguments(benchmark::internal::Benchmark *benchmark) {
     AddCases(benchmark, bench::kAllKinds, kSizes);
 }
 
-/* Each path this processor runs, on every kind at every size. */
+/*
+ * Each path this processor runs, and the AVX-512 loops on 256-bit vectors
+ * where it runs AVX-512, on every kind at every size.
+ */
 void PathArguments(benchmark::internal::Benchmark *benchmark) {
+    std::vector<std::int64_t> rows;
+    for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
+        rows.push_back(static_cast<std::int64_t>(path));
+    }
+#if JVHTML_HAVE_AVX512_256
+    if (jvhtml::RunsAvx512Path()) {
+        rows.push_back(kAvx512At256Bits);
+    }
+#endif
     for (const bench::Kind kind : bench::kAllKinds) {
         for (const std::int64_t size : kSizes) {
-            for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
-                benchmark->Args(
-                    {static_cast<std::int64_t>(kind), size, static_cast<std::int64_t>(path)});
+            for (const std::int64_t row : rows) {
+                benchmark->Args({static_cast<std::int64_t>(kind), size, row});
             }
         }
     }
