@@ -64,7 +64,11 @@ struct Avx2 {
 
 } // namespace
 
-const Kernels kKernels = {CopyClean<Avx2>, EscapedLength<Avx2>, WriteEscapedWithin<Avx2>,
-                          EscapeFewBlocks<Avx2>, DecodeChunks<Avx2, DecodeChunkPacked<Avx2>>};
+const Kernels kKernels = {CopyClean<Avx2>,
+                          EscapedLength<Avx2>,
+                          WriteEscapedWithin<Avx2>,
+                          EscapeFewBlocks<Avx2>,
+                          DecodeChunks<Avx2, DecodeChunkPacked<Avx2>>,
+                          nullptr};
 
 } // namespace jvhtml::avx2

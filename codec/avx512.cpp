@@ -318,8 +318,20 @@ using Kept = Avx512<JVHTML_AVX512_BITS>;
 
 } // namespace
 
-const Kernels kKernels = {CopyClean<Kept>, EscapedLength<Kept>, WriteEscapedWithin<Kept>,
-                          EscapeFewBlocks<Kept>, DecodeChunks<Kept, DecodeChunkPacked<Kept>>};
+/*
+ * A text too short for the block loops is taken by the AVX2 loops: on its
+ * copy on the stack, padded to whole blocks, they read what was just
+ * stored in vectors of the width it was stored with, where 64-byte loads
+ * wait for the stores to reach the cache. With its own loops, this path
+ * escapes 32 bytes of page text at 0.9 of the AVX2 path's speed and
+ * escaped text at 0.55 to 0.6 (one run, both paths taking turns).
+ */
+const Kernels kKernels = {CopyClean<Kept>,
+                          EscapedLength<Kept>,
+                          WriteEscapedWithin<Kept>,
+                          EscapeFewBlocks<Kept>,
+                          DecodeChunks<Kept, DecodeChunkPacked<Kept>>,
+                          &avx2::kKernels};
 
 } // namespace jvhtml::JVHTML_ISA
 

@@ -162,7 +162,18 @@ struct Kernels {
      * scalar loop.
      */
     std::size_t (*decodeChunks)(char **out, const char *text, std::size_t size);
+    /*
+     * The loops that take a text too short for the block loops (one
+     * shorter than kEscapeLeast or kDecodeLeast, copied to the stack):
+     * null for these, else another instruction set's that run them faster.
+     */
+    const Kernels *shortTexts;
 };
+
+/* The loops that kernels has short texts taken by. */
+constexpr const Kernels &ForShortTexts(const Kernels &kernels) {
+    return kernels.shortTexts != nullptr ? *kernels.shortTexts : kernels;
+}
 
 /* Each instruction set's loops in a namespace of its own, as they are built. */
 namespace sse2 {

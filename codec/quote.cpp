@@ -207,7 +207,7 @@ bool QuoteHtmlWith(const Kernels *kernels, Tcl_DString *ds, std::string_view tex
         if (text.size() < kEscapeLeast &&
             kLongestEntity * text.size() <=
                 kMaxStringLength - static_cast<std::size_t>(Tcl_DStringLength(ds))) {
-            QuoteShort(*kernels, ds, text, flags);
+            QuoteShort(ForShortTexts(*kernels), ds, text, flags);
             return true;
         }
         return QuoteVector(*kernels, ds, text, flags);

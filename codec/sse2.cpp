@@ -40,7 +40,11 @@ struct Sse2 {
 
 } // namespace
 
-const Kernels kKernels = {CopyClean<Sse2>, EscapedLength<Sse2>, WriteEscapedWithin<Sse2>,
-                          EscapeFewBlocks<Sse2>, DecodeChunks<Sse2, DecodeChunkByAmp<Sse2>>};
+const Kernels kKernels = {CopyClean<Sse2>,
+                          EscapedLength<Sse2>,
+                          WriteEscapedWithin<Sse2>,
+                          EscapeFewBlocks<Sse2>,
+                          DecodeChunks<Sse2, DecodeChunkByAmp<Sse2>>,
+                          nullptr};
 
 } // namespace jvhtml::sse2

@@ -105,7 +105,7 @@ void UnquoteWithin(const Kernels *kernels, Tcl_DString *ds, std::string_view tex
     std::size_t used = 0;
 #if JVHTML_HAVE_X86_PATHS
     if (kernels != nullptr && text.size() < kDecodeLeast) {
-        UnquoteShort(*kernels, ds, text);
+        UnquoteShort(ForShortTexts(*kernels), ds, text);
         return;
     }
     const bool padTail = kernels != nullptr &&
