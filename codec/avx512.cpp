@@ -11,9 +11,10 @@
  *	and the operating system saves their registers.
  *
  *	JVHTML_AVX512_BITS is the width of the vectors, 512 unless a build
- *	says otherwise; the benchmarks build the other width, 256 bits (AVX-512
- *	on the AVX2 registers), under the namespace JVHTML_AVX512_NAMESPACE to
- *	time both in one run. 512 bits is kept: see bench/README.md.
+ *	says otherwise; the tests and benchmarks build the other width, 256
+ *	bits (AVX-512 on the AVX2 registers), under the namespace
+ *	JVHTML_AVX512_NAMESPACE, to check and time both in one run. 512 bits
+ *	is kept: see bench/README.md.
  */
 
 /*
@@ -43,9 +44,10 @@ namespace {
  * of eight bytes, each slot holding the byte itself or its escape, then
  * packs the slots' used bytes together. Which escape a byte takes is its
  * class (zero for a byte written as itself), found by the low four bits of
- * the byte as the special bytes are; kClassSlots holds each class times
- * eight, the start of its row in kSlotTexts. Row zero marks only the
- * first byte of its slot as used, with a byte that is never written.
+ * the byte as the special bytes are; kSlotTables.classSlots holds each
+ * class times eight, the start of its row in kSlotTables.texts. Row zero
+ * marks only the first byte of its slot as used, with a byte that is
+ * never written.
  */
 inline constexpr char kSpecialByClass[] = {0, '&', '<', '>', '"', '\''};
 
@@ -205,9 +207,10 @@ struct Avx512 {
     }
     /*
      * A block copied as two 32-byte halves, even on 512-bit vectors: the
-     * loops copy blocks to places that are seldom 64-byte aligned, and
-     * here a 64-byte store across two cache lines costs more than two
-     * 32-byte ones.
+     * sparse loops copy blocks to places that are seldom 64-byte aligned,
+     * and so make bench's 1 MiB of page, random 1 % and 5 %, UTF-8 and
+     * escaped text is escaped 4 to 9 % faster than by one 64-byte store
+     * (one run, both taking turns; the decoder the same either way).
      */
     static void CopyBlock(char *to, const char *from) requires kWide {
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from));
