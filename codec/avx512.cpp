@@ -33,7 +33,10 @@
 #define JVHTML_ISA JVHTML_AVX512_NAMESPACE
 #endif
 
+#include <array>
+
 #include "codec/decode_loops.h"
+#include "codec/entities.h"
 #include "codec/escape_loops.h"
 
 namespace jvhtml::JVHTML_ISA {
@@ -49,7 +52,20 @@ namespace {
  * marks only the first byte of its slot as used, with a byte that is
  * never written.
  */
-inline constexpr char kSpecialByClass[] = {0, '&', '<', '>', '"', '\''};
+constexpr std::array<char, kEntities.size() + 1> MakeSpecialByClass() {
+    std::array<char, kEntities.size() + 1> bytes{};
+    std::size_t cls = 1;
+    for (const Entity &entity : kEntities) {
+        if (entity.written) {
+            bytes[cls++] = entity.character;
+        }
+    }
+    return bytes;
+}
+
+/* Class k is the character of the k-th sequence written; zero ends them. */
+constexpr std::array<char, kEntities.size() + 1> kSpecialByClass = MakeSpecialByClass();
+static_assert(kSpecialByClass.size() * 8 <= 64, "a class's row of eight lies in one vector");
 
 struct SlotTables {
     alignas(64) char classSlots[64];
@@ -59,7 +75,7 @@ struct SlotTables {
 constexpr SlotTables MakeSlotTables() {
     SlotTables tables{};
     tables.texts[0] = static_cast<char>(0xFF);
-    for (unsigned cls = 1; cls < std::size(kSpecialByClass); ++cls) {
+    for (std::size_t cls = 1; cls < kSpecialByClass.size() && kSpecialByClass[cls] != 0; ++cls) {
         const auto byte = static_cast<unsigned char>(kSpecialByClass[cls]);
         for (unsigned lane = 0; lane < 64; lane += 16) {
             tables.classSlots[lane + byte % 16] = static_cast<char>(cls * 8);
