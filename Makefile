@@ -11,6 +11,8 @@ INSTALL_BUILD ?= build-install
 TCL9_BUILD   ?= build-tcl9
 TCL9_ASAN_BUILD ?= build-tcl9-asan
 TCL9_TSAN_BUILD ?= build-tcl9-tsan
+ARCH_BUILD   ?= build-arch
+SYSROOTS     ?= build-sysroots
 PREFIX       ?= /usr/local
 CMAKE_ARGS   ?=
 JOBS         ?= $(shell nproc)
@@ -28,6 +30,10 @@ AOLSERVER       ?=
 NAVISERVER      ?=
 REQUIRE_SERVERS ?= 0
 SERVER_ARGS = $$(cat $(SERVERS_BUILD)/cmake-args)
+
+# The processors other than x86-64 that test-arch builds for and tests
+# under emulation: Debian 12's release architectures besides amd64.
+ARCHS ?= arm64 armel armhf i386 mips64el ppc64el s390x
 SERVER_PREFIXES = $(SERVERS_BUILD)/prefixes
 
 # The Tcl to build for: TCL=PREFIX (or a tclConfig.sh), by default the
@@ -58,7 +64,7 @@ export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp"
 
 .PHONY: all build build-tests check servers demo test test-plain test-servers test-load test-asan test-tsan \
-        test-portable test-package build-tcl9 test-tcl9 test-tcl9-asan test-tcl9-tsan soak \
+        test-portable test-package test-arch build-tcl9 test-tcl9 test-tcl9-asan test-tcl9-tsan soak \
         shutdown-crashes install uninstall package fuzz format check-format bench clean
 
 all: build
@@ -95,9 +101,9 @@ demo: build
 # inputs), the Debian package, the build with the scalar paths alone, and
 # every test again with AddressSanitizer and UndefinedBehaviorSanitizer,
 # then with ThreadSanitizer; then the plain, sanitizer and thread builds
-# again for Tcl 9.
+# again for Tcl 9; then the stand-in host's tests on every other processor.
 test: check-format test-plain test-package test-portable test-asan test-tsan \
-      test-tcl9 test-tcl9-asan test-tcl9-tsan
+      test-tcl9 test-tcl9-asan test-tcl9-tsan test-arch
 
 # .clang-format's style: format rewrites the C++ files in it, check-format
 # fails, naming the lines, when any file is not in it.
@@ -152,6 +158,16 @@ test-portable: servers
 	cmake -S . -B $(PORTABLE_BUILD) -DJVHTML_PORTABLE=ON $(TCL_ARGS) $(SERVER_ARGS) $(CMAKE_ARGS)
 	cmake --build $(PORTABLE_BUILD) -j $(JOBS)
 	ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j $(JOBS) -LE 'valgrind|large|load'
+
+# For each of ARCHS, side by side: a sysroot of that architecture's Debian
+# packages in SYSROOTS/ARCH (made once, like the servers' builds), the
+# module, the stand-in hosts and the unit tests cross-built against its
+# Tcl 8.6 in ARCH_BUILD/ARCH, and every test but the large inputs run under
+# qemu-user (i386 natively); then what ran on each and how long it took.
+# One processor alone: make test-arch ARCHS=arm64.
+test-arch:
+	@tools/ensure-packages $(CHECK_PACKAGES)
+	CMAKE_ARGS="$(CMAKE_ARGS)" tools/test-arch $(SYSROOTS) $(ARCH_BUILD) $(JOBS) $(ARCHS)
 
 test-tsan:
 	@tools/ensure-packages $(TEST_PACKAGES)
@@ -250,8 +266,9 @@ bench: servers
 	    cmake --build $$tcl9 -j $(JOBS) --target jvhtml jvhost; fi; \
 	set -x; tools/run-benchmarks $(BENCH_BUILD) $(SERVER_PREFIXES) $$tcl9
 
-# The servers' builds stay: they take a minute and rarely change.
+# The servers' builds and the sysroots stay: they take a minute and rarely
+# change.
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(PORTABLE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) \
 	    $(PACKAGE_BUILD) $(INSTALL_BUILD) $(TCL9_BUILD) $(TCL9_ASAN_BUILD) $(TCL9_TSAN_BUILD) \
-	    $(BENCH_TCL9_BUILD)
+	    $(BENCH_TCL9_BUILD) $(ARCH_BUILD)

@@ -11,16 +11,21 @@
 # qemu-user (or, for i386, through its ld.so).
 set(JVHTML_CROSS_TRIPLE "" CACHE STRING "the cross compiler's triple, e.g. aarch64-linux-gnu")
 set(JVHTML_CROSS_SYSROOT "" CACHE PATH "the sysroot that tools/sysroot made")
+set(JVHTML_CROSS_ARCH "" CACHE STRING "the Debian architecture, e.g. arm64 (labels the tests arch-ARCH)")
 if(NOT JVHTML_CROSS_TRIPLE OR NOT EXISTS "${JVHTML_CROSS_SYSROOT}/run")
   message(FATAL_ERROR
           "cross.cmake needs -DJVHTML_CROSS_TRIPLE=TRIPLE and -DJVHTML_CROSS_SYSROOT=DIR, as tools/sysroot prints them")
 endif()
 # The compiler checks build projects of their own, which read this file
 # again: they see the same two settings.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES JVHTML_CROSS_TRIPLE JVHTML_CROSS_SYSROOT)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES JVHTML_CROSS_TRIPLE JVHTML_CROSS_SYSROOT
+                                                 JVHTML_CROSS_ARCH)
 
 set(CMAKE_SYSTEM_NAME Linux)
 string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR "${JVHTML_CROSS_TRIPLE}")
+if(NOT JVHTML_CROSS_ARCH)
+  set(JVHTML_CROSS_ARCH ${CMAKE_SYSTEM_PROCESSOR})
+endif()
 set(CMAKE_C_COMPILER ${JVHTML_CROSS_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${JVHTML_CROSS_TRIPLE}-g++)
 find_program(cross_gcc ${JVHTML_CROSS_TRIPLE}-gcc)
@@ -47,5 +52,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${JVHTML_CROSS_SYSROOT}/run)
-# The binutils that read the target's files, for the build checks.
-set(JVHTML_CROSS_TOOL_PREFIX ${JVHTML_CROSS_TRIPLE}-)

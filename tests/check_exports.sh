@@ -8,12 +8,15 @@
 # library, and no C++ runtime, which makes a C server less stable. A build
 # with SANITIZERS (as given to -fsanitize) may need their runtimes too, and
 # there the sanitizers' own C library functions may stand in for libc's.
+# NM and READELF name the binutils that read the module's processor's files
+# (by default the machine's own).
 set -eu
+nm=${NM:-nm} readelf=${READELF:-readelf}
 module=$1 tcl_version=$2 sanitizers=${3:-}
 tcl_library=libtcl$tcl_version.so
 tcl_pattern=$(printf '%s' "$tcl_library" | sed 's/\./\\./g')
-symbols() { nm -D "$@" "$module" | awk '{print $(NF-1), $NF}'; }
-defined=$(nm -D --defined-only "$module" | awk '{print $NF}' |
+symbols() { "$nm" -D "$@" "$module" | awk '{print $(NF-1), $NF}'; }
+defined=$("$nm" -D --defined-only "$module" | awk '{print $NF}' |
           grep -v -x -E '_init|_fini|_edata|_end|__bss_start' | sort | tr '\n' ' ')
 expected="Ns_ModuleInit Ns_ModuleVersion "
 if [ "$defined" != "$expected" ]; then
@@ -27,7 +30,7 @@ if [ "$needed" != "$expected" ]; then
   echo "                expected: '$expected'"
   exit 1
 fi
-libraries=$(readelf -d "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | sort | tr '\n' ' ')
+libraries=$("$readelf" -d "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | sort | tr '\n' ' ')
 if [ -z "$sanitizers" ]; then
   expected=$(printf '%s\n' libc.so.6 "$tcl_library" | sort | tr '\n' ' ')
   if [ "$libraries" != "$expected" ]; then
