@@ -1,6 +1,11 @@
 # The front door: `make demo` and `make test` set up, build and run everything.
 
-BUILD        ?= build
+# ARCH=arm64 (or another of ARCHS below) builds for that processor, with
+# Debian's cross compiler, against that architecture's Debian Tcl 8.6 in a
+# sysroot made once in SYSROOTS/ARCH, into build-ARCH; its programs run
+# under qemu-user (i386's natively).
+ARCH         ?=
+BUILD        ?= build$(if $(ARCH),-$(ARCH))
 ASAN_BUILD   ?= build-asan
 TSAN_BUILD   ?= build-tsan
 PORTABLE_BUILD ?= build-portable
@@ -43,6 +48,11 @@ SERVER_PREFIXES = $(SERVERS_BUILD)/prefixes
 TCL ?=
 TCL_CONFIG := $(if $(TCL),$(or $(shell tools/tcl-config tcl "$(TCL)"),$(error TCL=$(TCL) names no Tcl)))
 TCL_ARGS = -DTCL_CONFIG=$(TCL_CONFIG)
+# The toolchain and the sysroot's Tcl for ARCH, made by the recipe's first
+# line (CROSS_STEP), which ends the recipe when that fails.
+CROSS_STEP = cross_args=; [ -z "$(ARCH)" ] || cross_args=$$(tools/sysroot $(ARCH) $(SYSROOTS)) || exit
+CROSS_ARGS = $$cross_args
+EMULATOR = $(if $(ARCH),$(SYSROOTS)/$(ARCH)/run)
 TCL9_CONFIG = $$(cat $(SERVERS_BUILD)/tcl9-config)
 
 BUILD_PACKAGES := g++ make cmake tcl8.6-dev binutils
@@ -74,7 +84,8 @@ all: build
 # the tests (build-tests) and, for those, the servers.
 build:
 	@tools/ensure-packages $(BUILD_PACKAGES)
-	cmake -S . -B $(BUILD) -DBUILD_TESTING=OFF $(TCL_ARGS) $(CMAKE_ARGS)
+	@$(CROSS_STEP); set -x; \
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=OFF $(TCL_ARGS) $(CROSS_ARGS) $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-tests: servers
@@ -86,7 +97,8 @@ build-tests: servers
 # in the plain build, without the servers, valgrind or the large inputs.
 check:
 	@tools/ensure-packages $(CHECK_PACKAGES)
-	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(TCL_ARGS) $(CMAKE_ARGS)
+	@$(CROSS_STEP); set -x; \
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(TCL_ARGS) $(CROSS_ARGS) $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -R '^(unit|script|jvhost-naviserver)\.'
 
@@ -95,7 +107,7 @@ servers:
 	    $(REQUIRE_SERVERS)
 
 demo: build
-	$(BUILD)/jvhost $(BUILD)/jvhtml.so examples/demo.tcl
+	$(EMULATOR) $(BUILD)/jvhost $(BUILD)/jvhtml.so examples/demo.tcl
 
 # The C++ style, every test in the plain build (with valgrind and the large
 # inputs), the Debian package, the build with the scalar paths alone, and
