@@ -12,9 +12,16 @@
 namespace jvhtml {
 namespace {
 
+/*
+ * Leaves in the interpreter the error for an unknown option word: the
+ * message appended to the result, and the error code that
+ * Tcl_GetIndexFromObj sets for one, so that scripts tell it apart alike.
+ */
 void SetBadOptionError(Tcl_Interp *interp, const char *word, const char *choices) {
     Tcl_AppendStringsToObj(Tcl_GetObjResult(interp), "bad option \"", word, "\": must be ", choices,
                            static_cast<char *>(nullptr));
+    Tcl_SetErrorCode(interp, "TCL", "LOOKUP", "INDEX", "option", word,
+                     static_cast<char *>(nullptr));
 }
 
 } // namespace
@@ -25,8 +32,9 @@ void SetBadOptionError(Tcl_Interp *interp, const char *word, const char *choices
  * Results: the handle of a new set holding one field per attribute of the
  * last word. An option word containing "-minimize" stores value-less
  * attributes under the empty key; otherwise one containing "-unquote"
- * decodes the values. Any other option word, or a wrong word count, is an
- * error, and then no set is created.
+ * decodes the values. Any other option word (error code TCL LOOKUP INDEX
+ * option WORD), or a wrong word count (TCL WRONGARGS, which
+ * Tcl_WrongNumArgs sets), is an error, and then no set is created.
  */
 int Attributes2SetObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     if (objc < 2 || objc > 4) {

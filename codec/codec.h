@@ -57,7 +57,8 @@ int UnquoteHtmlCmd(ClientData clientData, Tcl_Interp *interp, int argc, const ch
 
 /*
  * Leaves in the interpreter's result the error for a result that a Tcl
- * string cannot hold, naming the command word as invoked.
+ * string cannot hold, naming the command word as invoked, with the error
+ * code JVHTML LIMIT.
  */
 void SetResultTooLongError(Tcl_Interp *interp, const char *command);
 

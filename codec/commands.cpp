@@ -18,6 +18,7 @@ void SetResultTooLongError(Tcl_Interp *interp, const char *command) {
     Tcl_AppendResult(interp, command,
                      ": result would be longer than the longest string Tcl can hold (", limit,
                      " bytes)", static_cast<char *>(nullptr));
+    Tcl_SetErrorCode(interp, "JVHTML", "LIMIT", static_cast<char *>(nullptr));
 }
 
 /*
@@ -25,13 +26,14 @@ void SetResultTooLongError(Tcl_Interp *interp, const char *command) {
  *
  * Results: the escaped html; an option word containing "single" keeps
  * single quotes, one containing "double" keeps double quotes, and any other
- * word is ignored. Fails only on a wrong word count or a result too long
- * for a Tcl string.
+ * word is ignored. Fails only on a wrong word count (error code TCL
+ * WRONGARGS) or a result too long for a Tcl string.
  */
 int QuoteHtmlCmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
     if (argc < 2 || argc > 4) {
         Tcl_AppendResult(interp, "wrong # args:  should be \"", argv[0],
                          " html ?single? ?double?\"", static_cast<char *>(nullptr));
+        Tcl_SetErrorCode(interp, "TCL", "WRONGARGS", static_cast<char *>(nullptr));
         return TCL_ERROR;
     }
     bool keepDouble = false;
@@ -58,12 +60,14 @@ int QuoteHtmlCmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
  * jv_unquotehtml string
  *
  * Results: string with the module's six entity sequences decoded. Fails
- * only on a wrong word count.
+ * only on a wrong word count (error code TCL WRONGARGS) or a result too
+ * long for a Tcl string.
  */
 int UnquoteHtmlCmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
     if (argc != 2) {
         Tcl_AppendResult(interp, "wrong # args:  should be \"", argv[0], " string\"",
                          static_cast<char *>(nullptr));
+        Tcl_SetErrorCode(interp, "TCL", "WRONGARGS", static_cast<char *>(nullptr));
         return TCL_ERROR;
     }
     ScopedDString ds;

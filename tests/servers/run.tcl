@@ -13,8 +13,8 @@
 #   installed     the module, already installed under the server's home,
 #                 loaded by the name given and working
 #   roundtrip     a 64 MiB request body through both codec commands
-#   oversized     a result too long for Tcl: the command's error, and the
-#                 server still serving
+#   oversized     a result too long for Tcl: the command's error and its
+#                 code, and the server still serving
 #   global        the module in the global modules section instead of a
 #                 virtual server's: the server reports the failed load in
 #                 its own words and stops, without a crash
@@ -307,12 +307,12 @@ set failed [catch {switch -- $check {
         withServer $prefix $work [list s1 $module] {
             set port [dict get $setup ports s1]
             set answer [harness::get $port /jvtest/oversized -timeout 300]
-            if {[lindex $answer 3] < 9} {
-                expect "the oversized call" $answer [list 1 {jv_quotehtml: result would be longer than the longest string Tcl can hold (2147483646 bytes)} {&lt;ok&gt;} 8.6]
+            if {[lindex $answer 4] < 9} {
+                expect "the oversized call" $answer [list 1 {jv_quotehtml: result would be longer than the longest string Tcl can hold (2147483646 bytes)} {JVHTML LIMIT} {&lt;ok&gt;} 8.6]
                 set outcome "fails with the module's error"
             } else {
                 # Past Tcl 8.6's longest string, well within Tcl 9's.
-                expect "the oversized call" $answer [list 0 2147483652 {&lt;ok&gt;} 9.0]
+                expect "the oversized call" $answer [list 0 2147483652 {} {&lt;ok&gt;} 9.0]
                 set outcome "gives its result of 2147483652 bytes"
             }
             expect "a request after it" [harness::get $port /jvtest/probe] $probe

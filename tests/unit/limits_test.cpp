@@ -50,6 +50,16 @@ TEST(Limits, TheErrorNamesTheLimitOfTheTclBuiltFor) {
                  "jv_quotehtml: result would be longer than the longest string Tcl can hold "
                  "(2147483646 bytes)");
 #endif
+    Tcl_Obj *options = Tcl_GetReturnOptions(interp, TCL_ERROR);
+    Tcl_IncrRefCount(options);
+    Tcl_Obj *key = Tcl_NewStringObj("-errorcode", -1);
+    Tcl_IncrRefCount(key);
+    Tcl_Obj *code = nullptr;
+    ASSERT_EQ(Tcl_DictObjGet(nullptr, options, key, &code), TCL_OK);
+    ASSERT_NE(code, nullptr);
+    EXPECT_STREQ(Tcl_GetString(code), "JVHTML LIMIT");
+    Tcl_DecrRefCount(key);
+    Tcl_DecrRefCount(options);
     Tcl_DeleteInterp(interp);
 }
 

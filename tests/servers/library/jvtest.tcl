@@ -76,12 +76,14 @@ proc jvtest_roundtrip {args} {
 # A text whose escaped form would be longer than the longest Tcl 8.6
 # string: in Tcl 8.6 the command's error, caught, in Tcl 9 a result of
 # that length; then the interpreter still answering. The answer holds the
-# result's length, not the result, and the server's Tcl version.
+# result's length, not the result, or the error's message and code, and
+# the server's Tcl version.
 proc jvtest_oversized {args} {
     set text [string repeat \" [expr {2147483646 / 6 + 1}]]
-    set code [catch {string length [jv_quotehtml $text]} outcome]
+    set code [catch {string length [jv_quotehtml $text]} outcome options]
     unset text
-    ns_return 200 text/plain [list $code $outcome [jv_quotehtml {<ok>}] [info tclversion]]
+    set errorCode [expr {$code ? [dict get $options -errorcode] : ""}]
+    ns_return 200 text/plain [list $code $outcome $errorCode [jv_quotehtml {<ok>}] [info tclversion]]
 }
 
 # One request of the load test. The body holds five fields split by the
