@@ -2,16 +2,20 @@
  * host.cpp --
  *
  *	Virtual servers, module loading, interpreters and their init
- *	procedures, and the string export operations of the server interface.
+ *	procedures, the string export operations of the server interface and
+ *	its log.
  */
 
 #include <dlfcn.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "host/host.h"
@@ -235,6 +239,32 @@ int Ns_TclRegisterTrace(const char *server, Ns_TclTraceProc *proc, const void *a
         return NS_ERROR;
     }
     return jvhost::AddInitProc(server, {nullptr, proc, arg});
+}
+
+void Ns_Log(int severity, const char *format, ...) {
+    static constexpr const char *kSeverities[] = {"Notice", "Warning", "Error",
+                                                  "Fatal",  "Bug",     "Debug"};
+    std::string line = severity >= 0 && severity < static_cast<int>(std::size(kSeverities))
+                           ? kSeverities[severity]
+                           : "Severity " + std::to_string(severity);
+    line += ": ";
+    va_list arguments;
+    va_start(arguments, format);
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    if (length > 0) {
+        const std::size_t start = line.size();
+        line.resize(start + static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(&line[start], static_cast<std::size_t>(length) + 1, format, again);
+        line.back() = '\n';
+    } else {
+        line += '\n';
+    }
+    va_end(again);
+    /* One write, so that lines of several threads do not interleave. */
+    std::fputs(line.c_str(), stderr);
 }
 
 char *Ns_DStringExport(Tcl_DString *ds) {

@@ -44,6 +44,16 @@ enum { NS_TCL_TRACE_CREATE = 1 };
  */
 int Ns_TclRegisterTrace(const char *server, Ns_TclTraceProc *proc, const void *arg, int when);
 
+/* Ns_Log's severities, numbered as both servers number them. */
+enum { Notice, Warning, Error, Fatal, Bug, Debug };
+
+/*
+ * Writes one line to standard error, where the tests read it: the
+ * severity's name (its number where it has none here), a colon, a blank
+ * and the message that format and its arguments make as in printf.
+ */
+void Ns_Log(int severity, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
 /* A new, empty set, named when name is not null. */
 Ns_Set *Ns_SetCreate(const char *name);
 

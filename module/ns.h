@@ -21,6 +21,8 @@
  *	  and passes and returns the same values as the enumerators.
  *	- Callback arguments are "void *" in AOLserver and "const void *" in
  *	  NaviServer; the module's callbacks ignore them.
+ *	- Ns_Log's severity is an enumeration in AOLserver and an int in
+ *	  NaviServer, of the same size and with the same number for an error.
  */
 
 #ifndef JVHTML_MODULE_NS_H
@@ -64,6 +66,14 @@ typedef int(Ns_TclTraceProc)(Tcl_Interp *interp, const void *arg);
 int Ns_TclRegisterTrace(const char *server, Ns_TclTraceProc *proc, const void *arg, int when)
     __attribute__((weak));
 
+/*
+ * Writes one line to the server's log at the given severity, made from
+ * format and its arguments as printf makes them. Both servers have it; the
+ * module calls it only to say why it refuses to load, and refers to it
+ * weakly, so that it still loads, and still refuses, where it is missing.
+ */
+void Ns_Log(int severity, const char *format, ...) __attribute__((weak, format(printf, 2, 3)));
+
 /* Returns a new, empty set; the module always passes a null name. */
 Ns_Set *Ns_SetCreate(const char *name);
 
@@ -99,6 +109,8 @@ inline constexpr int kSetDynamic = 1;
 inline constexpr int kTraceCreate = 1;
 /* The server's status for a failure. */
 inline constexpr int kServerError = -1;
+/* Ns_Log severities: an error, numbered alike in both servers. */
+inline constexpr int kLogError = 2;
 } // namespace jvhtml
 
 #endif /* JVHTML_MODULE_NS_H */

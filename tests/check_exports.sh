@@ -2,8 +2,8 @@
 # check_exports.sh MODULE TCL_VERSION ?SANITIZERS? -- the module file defines exactly
 # its two entry names; the only server operations it needs from the process
 # that loads it are the ones it calls, with the two registration operations
-# referred to weakly, so that the file loads into a server that lacks one of
-# them; and the only libraries it needs are those of the Tcl it was built
+# and the log referred to weakly, so that the file loads into a server that
+# lacks one of them; and the only libraries it needs are those of the Tcl it was built
 # for (TCL_VERSION, such as 8.6 or 9.0) and the C library: no host
 # library, and no C++ runtime, which makes a C server less stable. A build
 # with SANITIZERS (as given to -fsanitize) may need their runtimes too, and
@@ -24,7 +24,7 @@ if [ "$defined" != "$expected" ]; then
   exit 1
 fi
 needed=$(symbols --undefined-only | grep -E ' (Ns_|ns_)' | sort -k2 | tr '\n' ' ')
-expected="U Ns_DStringExport U Ns_SetCreate U Ns_SetPut U Ns_TclEnterSet w Ns_TclInitInterps w Ns_TclRegisterTrace U ns_free "
+expected="U Ns_DStringExport w Ns_Log U Ns_SetCreate U Ns_SetPut U Ns_TclEnterSet w Ns_TclInitInterps w Ns_TclRegisterTrace U ns_free "
 if [ "$needed" != "$expected" ]; then
   echo "server operations needed: '$needed'"
   echo "                expected: '$expected'"

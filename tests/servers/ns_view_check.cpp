@@ -46,6 +46,10 @@ template <class R, class... A>
 struct Normal<R(A...), void> {
     using type = NormalT<R>(NormalT<A>...);
 };
+template <class R, class... A>
+struct Normal<R(A..., ...), void> {
+    using type = NormalT<R>(NormalT<A>..., ...);
+};
 
 /* The call without its result, for operations whose result is not read. */
 template <class F>
@@ -74,6 +78,7 @@ SAME_ARGUMENTS(Ns_TclEnterSet);
 SAME_CALL(Ns_DStringExport);
 SAME_CALL(ns_free);
 SAME_CALL(Ns_TclRegisterTrace);
+SAME_CALL(Ns_Log);
 #ifndef NS_NAVISERVER
 /* NaviServer has no Ns_TclInitInterps: the module finds a null address. */
 SAME_CALL(Ns_TclInitInterps);
@@ -84,5 +89,6 @@ static_assert(jvhtml::kSetDynamic == NS_TCL_SET_DYNAMIC,
 static_assert(jvhtml::kTraceCreate == NS_TCL_TRACE_CREATE,
               "the event of an interpreter's creation");
 static_assert(jvhtml::kServerError == NS_ERROR, "the server's failure status");
+static_assert(jvhtml::kLogError == Error, "the severity of an error in the log");
 
 } // namespace

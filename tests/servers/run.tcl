@@ -16,8 +16,13 @@
 #   oversized     a result too long for Tcl: the command's error and its
 #                 code, and the server still serving
 #   global        the module in the global modules section instead of a
-#                 virtual server's: the server reports the failed load in
-#                 its own words and stops, without a crash
+#                 virtual server's: the module logs where it belongs, the
+#                 server reports the failed load in its own words and
+#                 stops, without a crash
+#   refused VERSION  the module built for Tcl VERSION, another line than
+#                 the server's: the module logs one line naming both
+#                 versions and what to do, and the server reports the
+#                 failed load and stops, without a crash
 #   config        the configuration snippet of examples/config appended to
 #                 the stock configuration files the server installs: the
 #                 module is in their server; and appended to files whose
@@ -228,6 +233,48 @@ proc expectedHandles {steps} {
     return $handles
 }
 
+# The lines of the server's log that the module wrote, each from its
+# severity on, without the server's stamp.
+proc moduleLines {setup} {
+    set lines {}
+    foreach {-> line} [regexp -all -inline -line {\] (\S+: jvhtml: .*)$} [harness::logText $setup]] {
+        lappend lines $line
+    }
+    return $lines
+}
+
+# Starts the server of setup, whose configuration loads module file module
+# as a mistake refused: fails unless the server stops before it listens,
+# with a failing status of its own, without a crash, having logged the
+# module's one line, the error line, and its own lines of a module that
+# failed to load. what says what the server was started with. Returns the
+# server's status.
+proc expectRefused {prefix setup module line what} {
+    if {![catch {harness::start $prefix $setup} message]} {
+        harness::stop $message
+        error "the server started $what"
+    }
+    if {![regexp {ended with status (\d+) before} $message -> status] || $status == 0} {
+        error "the server did not stop with a failing status of its own:\n$message"
+    }
+    set log [harness::logText $setup]
+    if {[regexp {fatal signal|Segmentation|==\d+==ERROR} $log crash]} {
+        error "the server crashed ($crash):\n[harness::logTail $setup]"
+    }
+    expect "the module's lines in the log, started $what" [moduleLines $setup] [list "Error: $line"]
+    if {[harness::kind $prefix] eq "aolserver"} {
+        set failedInit "Error: modload: init $module of Ns_ModuleInit returned: -1"
+    } else {
+        set failedInit "Error: modload: $module: Ns_ModuleInit returned: NS_ERROR"
+    }
+    foreach line [list $failedInit "Fatal: modload: failed to load module '$module'"] {
+        if {[string first "\] $line" $log] < 0} {
+            error "no line \"$line\" in the log:\n[harness::logTail $setup]"
+        }
+    }
+    return $status
+}
+
 # Memory is not measured in a server with the sanitizers' runtime, which
 # keeps freed memory back to find its later use.
 set sanitized [expr {[info exists env(JVHTML_SERVER_PRELOAD)] && $env(JVHTML_SERVER_PRELOAD) ne ""}]
@@ -322,28 +369,28 @@ set failed [catch {switch -- $check {
     global {
         set setup [harness::configure $prefix [harness::workFolder $work] \
                        -servers [list s1 {}] -library $library -globalModule $module]
-        if {![catch {harness::start $prefix $setup} message]} {
-            harness::stop $message
-            error "the server started with the module in its global modules section"
+        set status [expectRefused $prefix $setup $module \
+                        "jvhtml: load it in ns/server/NAME/modules, not in ns/modules" \
+                        "with the module in its global modules section"]
+        puts "the module in the global modules section: the server logs \"[join [moduleLines $setup] \n]\" and its failed load, and stops with status $status"
+    }
+    refused {
+        # The module of a build for another Tcl line than the server's,
+        # whose version is the argument.
+        set built [lindex $args 0]
+        withServer $prefix $work [list s1 {}] {
+            set version [harness::get [dict get $setup ports s1] /jvtest/version]
         }
-        if {![regexp {ended with status (\d+) before} $message -> status] || $status == 0} {
-            error "the server did not stop with a failing status of its own:\n$message"
+        if {![regexp {on Tcl (\S+)$} $version -> running]} {
+            error "no Tcl version in \"$version\""
         }
-        set log [harness::logText $setup]
-        if {[harness::kind $prefix] eq "aolserver"} {
-            set failedInit "Error: modload: init $module of Ns_ModuleInit returned: -1"
-        } else {
-            set failedInit "Error: modload: $module: Ns_ModuleInit returned: NS_ERROR"
-        }
-        foreach line [list $failedInit "Fatal: modload: failed to load module '$module'"] {
-            if {[string first "\] $line" $log] < 0} {
-                error "no line \"$line\" in the log:\n[harness::logTail $setup]"
-            }
-        }
-        if {[regexp {fatal signal|Segmentation|==\d+==ERROR} $log crash]} {
-            error "the server crashed ($crash):\n[harness::logTail $setup]"
-        }
-        puts "the module in the global modules section: the server logs \"$failedInit\" and stops with status $status"
+        set variable [expr {[harness::kind $prefix] eq "aolserver" ? "AOLSERVER" : "NAVISERVER"}]
+        set setup [harness::configure $prefix [harness::workFolder $work] \
+                       -servers [list s1 $module] -library $library]
+        set status [expectRefused $prefix $setup $module \
+                        "jvhtml: built for Tcl $built, this server runs Tcl $running: build it for this server with make install $variable=DIR" \
+                        "with a module built for Tcl $built"]
+        puts "$version, with the module built for Tcl $built: the server logs \"[join [moduleLines $setup] \n]\" and its failed load, and stops with status $status"
     }
     config {
         set snippet [configSnippet $prefix $module]

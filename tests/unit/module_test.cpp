@@ -78,10 +78,16 @@ TEST(ModuleFrame, InitPassesTheServerStatusBackAndFailsWithoutAServer) {
     auto *init = reinterpret_cast<int (*)(const char *, const char *)>(
         dlsym(module, "Ns_ModuleInit"));
     ASSERT_NE(init, nullptr);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(init("no such server", "jvhtml"), -1);
     EXPECT_EQ(init("status", "any name"), 0);
+    /* The server says why an unknown server fails; the module adds nothing. */
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     /* Loaded for the whole process, the module gets no server name. */
+    testing::internal::CaptureStderr();
     EXPECT_EQ(init(nullptr, "jvhtml"), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: jvhtml: load it in ns/server/NAME/modules, not in ns/modules\n");
     EXPECT_EQ(jvhost::InitProcCount("status"), 2u);
     dlclose(module);
 }
