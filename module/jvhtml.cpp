@@ -42,7 +42,9 @@ int AddCommandsOnCreate(Tcl_Interp *interp, const void *) { return AddCommands(i
  * is safe in either. It reaches the server's Tcl even when the module's
  * own library of the other line was loaded beside it: the server links its
  * Tcl itself, and the loader looks up the module's symbols in what the
- * process loaded first before it looks in what the module needs.
+ * process loaded first before it looks in what the module needs. Neither
+ * Tcl line versions its symbols, which would bind the call to the
+ * module's own library instead.
  */
 bool RunsTheTclBuiltFor() {
     int major = 0;
