@@ -243,12 +243,12 @@ proc moduleLines {setup} {
     return $lines
 }
 
-# Starts the server of setup, whose configuration loads module file module
-# as a mistake refused: fails unless the server stops before it listens,
-# with a failing status of its own, without a crash, having logged the
-# module's one line, the error line, and its own lines of a module that
-# failed to load. what says what the server was started with. Returns the
-# server's status.
+# Starts the server of setup, whose configuration loads the module file
+# module in a way the module refuses: fails unless the server stops before
+# it listens, with a failing status of its own and without a crash, having
+# logged line as an error, the only line of the module, and its own lines
+# of a module that failed to load. what says what the server was started
+# with. Returns the server's status.
 proc expectRefused {prefix setup module line what} {
     if {![catch {harness::start $prefix $setup} message]} {
         harness::stop $message
