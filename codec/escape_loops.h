@@ -125,7 +125,7 @@ std::size_t CopyClean(char *out, const char *text, std::size_t size, std::size_t
     for (; size - done >= 2 * kWidth; done += 2 * kWidth) {
         const typename V::Vec a = V::Load(text + done);
         const typename V::Vec b = V::Load(text + done + kWidth);
-        if (V::Mask(V::Or(special.Find(a), special.Find(b))) != 0) {
+        if (AnyMarked<V>(V::Or(special.Find(a), special.Find(b)))) {
             return done;
         }
         V::Store(out + done, a);
@@ -133,7 +133,7 @@ std::size_t CopyClean(char *out, const char *text, std::size_t size, std::size_t
     }
     if (size - done >= kWidth) {
         const typename V::Vec a = V::Load(text + done);
-        if (V::Mask(special.Find(a)) != 0) {
+        if (AnyMarked<V>(special.Find(a))) {
             return done;
         }
         V::Store(out + done, a);
@@ -313,12 +313,21 @@ template <class V>
  * following into *next. Returns all ones where *mask had no bit left, zero
  * where it had. The choice is made by conditional moves on a carry, so that
  * one step's mask is ready two or three instructions after the last one's;
- * selecting with masks made from a comparison, as the compiler does from
- * the same choice written in C++, puts five and more between them.
+ * selecting with masks made from a comparison, as GCC does for x86-64 from
+ * the same choice written in C++, puts five and more between them. For
+ * AArch64 it makes the choice written in C++ by conditional selects on one
+ * comparison, as the assembly would.
  */
 template <class V>
 [[gnu::always_inline]] inline std::uint64_t NextMask(std::uint64_t *mask, std::uint64_t *next,
                                                      std::uint64_t following) {
+#if !defined(__x86_64__)
+    const bool empty = *mask == 0;
+    const std::uint64_t rest = *mask & (*mask - 1);
+    *mask = empty ? *next : rest;
+    *next = empty ? following : *next;
+    return empty ? ~std::uint64_t{0} : 0;
+#else
     std::uint64_t none;
     if constexpr (V::kBmi1) {
         /* BLSR sets the carry where its operand is zero. */
@@ -343,6 +352,7 @@ template <class V>
         *mask = rest;
     }
     return none;
+#endif
 }
 
 /*

@@ -16,7 +16,10 @@
  *	(one bit per byte), Zero, SumBytes (the sum of a vector's bytes),
  *	TrailingZeros (of a 64-bit word, 64 for zero) and kBmi1, whether its
  *	translation unit may use BMI1's instructions; escape_loops.h and
- *	decode_loops.h name what else they use.
+ *	decode_loops.h name what else they use. Where an instruction set has
+ *	no single instruction for Mask (NEON), V may also provide Any (whether
+ *	a vector has a byte marked) and BlockMask (the mask of a block's
+ *	vectors at once), which the loops then use in its place.
  */
 
 #ifndef JVHTML_CODEC_VECTOR_OPS_H
@@ -83,11 +86,30 @@ template <class V>
 
 template <class V, class Match>
 [[gnu::always_inline]] inline std::uint64_t Mask64(const char *p, Match match) {
-    std::uint64_t mask = 0;
-    for (std::ptrdiff_t i = 0; i < kBlock; i += V::kWidth) {
-        mask |= static_cast<std::uint64_t>(V::Mask(match(V::Load(p + i)))) << i;
+    using Marks = decltype(match(V::Load(p)));
+    if constexpr (requires(const Marks *marks) { V::BlockMask(marks); }) {
+        Marks marks[kBlock / V::kWidth];
+        for (std::ptrdiff_t i = 0; i < kBlock; i += V::kWidth) {
+            marks[i / V::kWidth] = match(V::Load(p + i));
+        }
+        return V::BlockMask(marks);
+    } else {
+        std::uint64_t mask = 0;
+        for (std::ptrdiff_t i = 0; i < kBlock; i += V::kWidth) {
+            mask |= static_cast<std::uint64_t>(V::Mask(match(V::Load(p + i)))) << i;
+        }
+        return mask;
     }
-    return mask;
+}
+
+/* Whether any byte of marks is marked, as V's comparisons mark them. */
+template <class V, class Marks>
+[[gnu::always_inline]] inline bool AnyMarked(Marks marks) {
+    if constexpr (requires { V::Any(marks); }) {
+        return V::Any(marks);
+    } else {
+        return V::Mask(marks) != 0;
+    }
 }
 
 } // namespace
