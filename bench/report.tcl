@@ -108,9 +108,10 @@ foreach {routine reference} {QuoteHtml QuoteHtmlReference UnquoteHtml UnquoteHtm
     }
 }
 
-# Each path of the routines side by side: the paths' CodecPath values in
-# routines_bench.cpp, and the AVX-512 loops on 256-bit vectors after them.
-set pathColumns {0 scalar 1 SSE2 2 AVX2 3 {AVX-512 (512-bit)} 4 {AVX-512 (256-bit)}}
+# Each path of the routines side by side: the x86-64 paths' CodecPath
+# values in routines_bench.cpp, and the AVX-512 loops on 256-bit vectors
+# after every path (NEON, 4, is timed only under emulation, not reported).
+set pathColumns {0 scalar 1 SSE2 2 AVX2 3 {AVX-512 (512-bit)} 5 {AVX-512 (256-bit)}}
 
 # A path's figure, or "not run" where the run has none.
 proc pathCell {key} {
@@ -145,7 +146,7 @@ foreach routine {QuoteHtml UnquoteHtml} {
                 continue
             }
             lappend cells [pathRatioCell $base/path:3 $base/path:2] \
-                [pathRatioCell $base/path:3 $base/path:4]
+                [pathRatioCell $base/path:3 $base/path:5]
             lappend lines [format "| `%s` | %s text | %d B | %s |" $routine [lindex $kinds $kind] \
                                $size [join $cells " | "]]
         }

@@ -91,8 +91,8 @@ void QuoteHtml(benchmark::State &state) {
  * which no path of the module uses: the value after every CodecPath (the
  * report names the rows by these values).
  */
-constexpr std::int64_t kAvx512At256Bits = 4;
-static_assert(kAvx512At256Bits == static_cast<std::int64_t>(jvhtml::CodecPath::kAvx512) + 1);
+constexpr std::int64_t kAvx512At256Bits = 5;
+static_assert(kAvx512At256Bits == static_cast<std::int64_t>(jvhtml::CodecPath::kNeon) + 1);
 
 /*
  * One path of a routine, for the table of paths: range(2) is the

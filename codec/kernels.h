@@ -185,6 +185,9 @@ extern const Kernels kKernels;
 namespace avx512 {
 extern const Kernels kKernels;
 }
+namespace neon {
+extern const Kernels kKernels;
+}
 /*
  * The AVX-512 loops on 256-bit vectors, which the module does not build:
  * avx512.cpp built with JVHTML_AVX512_BITS 256 for the tests and

@@ -93,6 +93,8 @@ CodecPath BestPath() {
         return CodecPath::kAvx512;
     }
     return RunsAvx2Path() ? CodecPath::kAvx2 : CodecPath::kSse2;
+#elif JVHTML_HAVE_NEON_PATH
+    return CodecPath::kNeon;
 #else
     return CodecPath::kScalar;
 #endif
@@ -105,6 +107,9 @@ const Kernels *KernelsFor(CodecPath path) {
     case CodecPath::kSse2: return &sse2::kKernels;
     case CodecPath::kAvx2: return &avx2::kKernels;
     case CodecPath::kAvx512: return &avx512::kKernels;
+#endif
+#if JVHTML_HAVE_NEON_PATH
+    case CodecPath::kNeon: return &neon::kKernels;
 #endif
     default: return nullptr;
     }

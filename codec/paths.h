@@ -2,8 +2,8 @@
  * paths.h --
  *
  *	The codec's paths: the scalar one, which every machine has, and the
- *	vector ones for x86-64, each a table of an instruction set's loops
- *	(kernels.h). All paths give exactly the same bytes. QuoteHtml and
+ *	vector ones for x86-64 and for 64-bit Arm, each a table of an
+ *	instruction set's loops (kernels.h). All paths give exactly the same bytes. QuoteHtml and
  *	UnquoteHtml pick the fastest path the processor supports; tests and
  *	benchmarks name a path to check or time each one.
  */
@@ -21,7 +21,7 @@
 
 namespace jvhtml {
 
-enum class CodecPath { kScalar, kSse2, kAvx2, kAvx512 };
+enum class CodecPath { kScalar, kSse2, kAvx2, kAvx512, kNeon };
 
 #if JVHTML_HAVE_X86_PATHS
 /*
@@ -61,6 +61,10 @@ inline std::vector<CodecPath> AvailablePaths() {
     if (RunsAvx512Path()) {
         paths.push_back(CodecPath::kAvx512);
     }
+#endif
+#if JVHTML_HAVE_NEON_PATH
+    /* Every 64-bit Arm processor has NEON. */
+    paths.push_back(CodecPath::kNeon);
 #endif
     return paths;
 }

@@ -61,7 +61,7 @@ bool QuoteScalar(Tcl_DString *ds, std::string_view text, std::size_t flags) {
     return true;
 }
 
-#if JVHTML_HAVE_X86_PATHS
+#if JVHTML_HAVE_VECTOR_PATHS
 /* Sets the length of ds, which must stay within kMaxStringLength. */
 void SetLength(Tcl_DString *ds, std::size_t length) { Tcl_DStringSetLength(ds, AsTclSize(length)); }
 
@@ -202,7 +202,7 @@ bool QuoteVector(const Kernels &kernels, Tcl_DString *ds, std::string_view text,
 bool QuoteHtmlWith(const Kernels *kernels, Tcl_DString *ds, std::string_view text, bool keepDouble,
                    bool keepSingle) {
     const std::size_t flags = EscapeIndex(keepDouble, keepSingle);
-#if JVHTML_HAVE_X86_PATHS
+#if JVHTML_HAVE_VECTOR_PATHS
     if (kernels != nullptr) {
         if (text.size() < kEscapeLeast &&
             kLongestEntity * text.size() <=

@@ -52,7 +52,7 @@ char *DecodeEntitiesScalar(char *out, const char *text, std::size_t size) {
     return out;
 }
 
-#if JVHTML_HAVE_X86_PATHS
+#if JVHTML_HAVE_VECTOR_PATHS
 /*
  * A text shorter than kDecodeLeast is too short for the chunk loop, which
  * reads kDecodeReach bytes past a chunk. It is decoded from a copy on the
@@ -103,7 +103,7 @@ void UnquoteWithin(const Kernels *kernels, Tcl_DString *ds, std::string_view tex
     const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
     std::size_t room = text.size();
     std::size_t used = 0;
-#if JVHTML_HAVE_X86_PATHS
+#if JVHTML_HAVE_VECTOR_PATHS
     if (kernels != nullptr && text.size() < kDecodeLeast) {
         UnquoteShort(ForShortTexts(*kernels), ds, text);
         return;
@@ -117,7 +117,7 @@ void UnquoteWithin(const Kernels *kernels, Tcl_DString *ds, std::string_view tex
     GrowForResult(ds, oldLength + room);
     char *const start = Tcl_DStringValue(ds);
     char *written = start + oldLength;
-#if JVHTML_HAVE_X86_PATHS
+#if JVHTML_HAVE_VECTOR_PATHS
     if (kernels != nullptr) {
         used = kernels->decodeChunks(&written, text.data(), text.size());
     }

@@ -29,6 +29,7 @@ inline const char *PathName(jvhtml::CodecPath path) {
     case jvhtml::CodecPath::kSse2: return "sse2";
     case jvhtml::CodecPath::kAvx2: return "avx2";
     case jvhtml::CodecPath::kAvx512: return "avx512";
+    case jvhtml::CodecPath::kNeon: return "neon";
     }
     return "?";
 }

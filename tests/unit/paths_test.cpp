@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <string_view>
+#include <vector>
 
 #if JVHTML_HAVE_X86_PATHS
 #include <cpuid.h>
@@ -58,6 +60,29 @@ TEST(Paths, ScalarAlwaysAndSse2OnX86) {
 }
 
 /*
+ * On 64-bit little-endian Arm the NEON path is the module's choice and the
+ * tests run its own table: told by the compiler here, not by the build's
+ * definition of the path, so that a build that leaves the path out (but
+ * the scalar-only one) fails.
+ */
+#if defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !JVHTML_PORTABLE
+TEST(Paths, NeonIsChosenAndTestedOnArm64) {
+    const std::vector<jvhtml::CodecPath> expected{jvhtml::CodecPath::kScalar,
+                                                  jvhtml::CodecPath::kNeon};
+    EXPECT_EQ(jvhtml::AvailablePaths(), expected);
+    EXPECT_EQ(jvhtml::BestPath(), jvhtml::CodecPath::kNeon);
+    const jvhtml::Kernels *const neon = jvhtml::KernelsFor(jvhtml::CodecPath::kNeon);
+    ASSERT_NE(neon, nullptr);
+    const std::vector<reference::TestedPath> tables = reference::TestedPaths();
+    const auto tested = std::find_if(
+        tables.begin(), tables.end(),
+        [](const reference::TestedPath &path) { return std::string_view(path.name) == "neon"; });
+    ASSERT_NE(tested, tables.end());
+    EXPECT_EQ(tested->kernels, neon);
+}
+#endif
+
+/*
  * The unit tests link the AVX-512 loops on 256-bit vectors wherever the
  * module has the x86 paths: without them the tests below would skip a
  * width without a word.
@@ -94,6 +119,68 @@ TEST(Paths, TestedTablesAreThePathsAndTheOtherAvx512Width) {
         EXPECT_NE(narrow.kernels->writeEscapedWithin, wide->writeEscapedWithin);
         EXPECT_NE(narrow.kernels->decodeChunks, wide->decodeChunks);
     }
+}
+
+/*
+ * A table that counts the calls of its entries and passes them on to the
+ * table in calls.table: what shows that the routines run the loops of the
+ * table they are given, which give the same bytes as the scalar ones.
+ */
+struct CountedCalls {
+    const jvhtml::Kernels *table;
+    int escaper;
+    int decoder;
+};
+CountedCalls calls;
+
+constexpr jvhtml::Kernels kCountingTable = {
+    [](char *out, const char *text, std::size_t size, std::size_t flags) {
+        ++calls.escaper;
+        return calls.table->copyClean(out, text, size, flags);
+    },
+    [](const char *text, std::size_t size, std::size_t flags) {
+        ++calls.escaper;
+        return calls.table->escapedLength(text, size, flags);
+    },
+    [](char **out, const char *limit, const char *text, std::size_t size, std::size_t flags) {
+        ++calls.escaper;
+        return calls.table->writeEscapedWithin(out, limit, text, size, flags);
+    },
+    [](char *out, const char *text, std::size_t blocks, std::size_t flags) {
+        ++calls.escaper;
+        return calls.table->writeEscapedBlocks(out, text, blocks, flags);
+    },
+    [](char **out, const char *text, std::size_t size) {
+        ++calls.decoder;
+        return calls.table->decodeChunks(out, text, size);
+    },
+    nullptr};
+
+TEST(Paths, RoutinesRunTheLoopsOfTheTableTheyAreGiven) {
+    std::string longText;
+    for (int i = 0; i < 100; ++i) {
+        longText += "text <b>&amp; 'quoted' &lt;\"";
+    }
+    int vectorPaths = 0;
+    for (const reference::TestedPath &path : reference::TestedPaths()) {
+        if (path.kernels == nullptr) {
+            continue;
+        }
+        ++vectorPaths;
+        for (const std::string &text : {std::string("a<b&amp;c"), longText}) {
+            calls = {path.kernels, 0, 0};
+            Tcl_DString ds;
+            reference::InitMarked(&ds, text.size());
+            ASSERT_TRUE(jvhtml::QuoteHtmlWith(&kCountingTable, &ds, text, false, false));
+            EXPECT_EQ(jvtest::Take(&ds), reference::Quoted(text, false, false)) << path.name;
+            reference::InitMarked(&ds, text.size());
+            ASSERT_TRUE(jvhtml::UnquoteHtmlWith(&kCountingTable, &ds, text));
+            EXPECT_EQ(jvtest::Take(&ds), reference::Unquoted(text)) << path.name;
+            EXPECT_GT(calls.escaper, 0) << path.name << " text of " << text.size();
+            EXPECT_GT(calls.decoder, 0) << path.name << " text of " << text.size();
+        }
+    }
+    EXPECT_EQ(vectorPaths + 1, static_cast<int>(reference::TestedPaths().size()));
 }
 
 #if JVHTML_HAVE_X86_PATHS
@@ -547,7 +634,7 @@ TEST(Paths, TextDenserThanItsStartForetells) {
     }
 }
 
-#if JVHTML_HAVE_X86_PATHS
+#if JVHTML_HAVE_VECTOR_PATHS
 /*
  * The vector writer on its own, into a destination that ends exactly at
  * the limit it is given, every few bytes from no room at all to the room
@@ -605,6 +692,40 @@ TEST(Paths, LongRunsOfOneSpecialByte) {
             ExpectSameAsReference(text.substr(1));
             text[0] = 'x';
             ExpectSameAsReference(text);
+        }
+    }
+}
+
+/*
+ * Each vector path's measure of a result, which the routines rely on only
+ * where the result nears the longest string, against the reference's
+ * result: on long runs of each special byte, which fill the byte-wide
+ * counters of the measure fastest, and mixed text, under every flag.
+ */
+TEST(Paths, MeasuredLengthIsTheResultsLength) {
+    std::vector<std::string> texts;
+    for (const char special : {'"', '&', '\'', '<', '>'}) {
+        texts.emplace_back(5000, special);
+    }
+    std::string mixed;
+    for (int i = 0; i < 300; ++i) {
+        mixed += "a&\"'<>bc\"\"''&&";
+    }
+    texts.push_back(mixed);
+    for (const reference::TestedPath &path : reference::TestedPaths()) {
+        if (path.kernels == nullptr) {
+            continue;
+        }
+        for (const std::string &text : texts) {
+            for (const bool keepDouble : {false, true}) {
+                for (const bool keepSingle : {false, true}) {
+                    const std::size_t flags = jvhtml::EscapeIndex(keepDouble, keepSingle);
+                    EXPECT_EQ(path.kernels->escapedLength(text.data(), text.size(), flags),
+                              reference::Quoted(text, keepDouble, keepSingle).size())
+                        << path.name << " keepDouble " << keepDouble << " keepSingle " << keepSingle
+                        << " text starting " << text.substr(0, 16);
+                }
+            }
         }
     }
 }
