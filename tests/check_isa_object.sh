@@ -6,7 +6,8 @@
 # shared header, emitted where the compiler does not inline it, as an
 # unoptimised build does) could be chosen by the linker for the whole
 # module and run on a processor without that instruction set. OBJECTS is
-# a list of object files, separated by blanks or semicolons.
+# a list of object files, separated by blanks or semicolons. NM names the
+# nm of the objects' processor (default: nm).
 set -eu
 isa=$1
 shift
@@ -15,7 +16,7 @@ if [ -z "$object" ] || [ ! -f "$object" ]; then
   echo "no object of codec/$isa.cpp among: $*"
   exit 1
 fi
-symbols=$(nm -C --defined-only --extern-only "$object")
+symbols=$("${NM:-nm}" -C --defined-only --extern-only "$object")
 code=$(printf '%s\n' "$symbols" | awk '$2 ~ /^[TWi]$/ {$1 = $2 = ""; sub(/^ +/, ""); print}')
 others=$(printf '%s\n' "$code" | grep -v -e '^$' -e "^jvhtml::$isa::" || true)
 if [ -n "$others" ]; then
