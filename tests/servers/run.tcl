@@ -36,6 +36,10 @@
 #                 request (over one keep-alive connection and over a new
 #                 one), of a scheduled procedure's run, of a thread's script
 #                 and of the startup library
+#   platform MACHINE ORDER
+#                 the server runs on the processor MACHINE, of byte order
+#                 ORDER, as its Tcl's tcl_platform names them (x86_64
+#                 littleEndian, s390x bigEndian), with the module working
 #   load SECONDS  64 connections of wrk for SECONDS on a page calling the
 #                 three commands, every answer compared with the one
 #                 expected; prints requests/s and latency
@@ -642,11 +646,26 @@ set failed [catch {switch -- $check {
                 }
                 expectFreed "$count requests, each leaving a set of $bytes bytes" $before $after [expr {$count * $bytes}]
                 puts "$count requests leave a set of $bytes bytes each: the server's memory goes from $before KiB to $after KiB"
+                # A thread may keep memory of its own after it ends: under
+                # qemu-aarch64 about 280 KiB each, whatever its sets. As many
+                # threads leaving sets of one byte first show how much.
                 set before $after
+                set own [harness::get $port /jvtest/sets/leave -method POST -body [list threads $count 1]]
                 set after [harness::get $port /jvtest/sets/leave -method POST -body [list threads $count $bytes]]
-                expectFreed "$count threads, each leaving a set of $bytes bytes" $before $after [expr {$count * $bytes}]
-                puts "$count threads leave a set of $bytes bytes each: the server's memory goes from $before KiB to $after KiB"
+                expectFreed "$count threads, each leaving a set of $bytes bytes" \
+                    [expr {2 * $own - $before}] $after [expr {$count * $bytes}]
+                puts "$count threads leave a set of $bytes bytes each: the server's memory goes from $own KiB to $after KiB, and from $before KiB to $own KiB with sets of one byte"
             }
+        }
+    }
+    platform {
+        lassign $args machine order
+        withServer $prefix $work [list s1 $module] {
+            set port [dict get $setup ports s1]
+            expect "the server's processor and byte order" [harness::get $port /jvtest/platform] \
+                [list $machine $order]
+            expect "the module there" [harness::get $port /jvtest/probe] $probe
+            puts "[harness::get $port /jvtest/version] runs on $machine ($order), the module with it"
         }
     }
     load {

@@ -273,6 +273,11 @@ proc jvtest_version {args} {
     ns_return 200 text/plain "[ns_info name] [ns_info patchlevel] on Tcl [info patchlevel]"
 }
 
+# The processor the server runs on, as its Tcl names it.
+proc jvtest_platform {args} {
+    ns_return 200 text/plain [list $::tcl_platform(machine) $::tcl_platform(byteOrder)]
+}
+
 # AOLserver limits request bodies to 10 MB unless told otherwise.
 if {[ns_info name] eq "AOLserver"} {
     ns_limits set default -maxupload [expr {200 * 1024 * 1024}]
@@ -297,6 +302,7 @@ ns_register_proc GET /jvtest/contexts jvtest_contexts
 ns_register_proc POST /jvtest/roundtrip jvtest_roundtrip
 ns_register_proc GET /jvtest/oversized jvtest_oversized
 ns_register_proc GET /jvtest/version jvtest_version
+ns_register_proc GET /jvtest/platform jvtest_platform
 ns_register_proc POST /jvtest/load jvtest_load
 ns_register_proc GET /jvtest/interpreters jvtest_interpreters
 ns_register_proc POST /jvtest/sets/steps jvtest_sets_steps
