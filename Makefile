@@ -74,7 +74,7 @@ export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp"
 
 .PHONY: all build build-tests check servers demo test test-plain test-servers test-load test-asan test-tsan \
-        test-portable test-package test-arch build-tcl9 test-tcl9 test-tcl9-asan test-tcl9-tsan soak \
+        test-portable test-package test-arch test-arch-servers build-tcl9 test-tcl9 test-tcl9-asan test-tcl9-tsan soak \
         shutdown-crashes install uninstall package fuzz format check-format bench clean
 
 all: build
@@ -115,7 +115,29 @@ demo: build
 # then with ThreadSanitizer; then the plain, sanitizer and thread builds
 # again for Tcl 9; then the stand-in host's tests on every other processor.
 test: check-format test-plain test-package test-portable test-asan test-tsan \
-      test-tcl9 test-tcl9-asan test-tcl9-tsan test-arch
+      test-tcl9 test-tcl9-asan test-tcl9-tsan test-arch test-arch-servers
+
+# NaviServer cross-built for each processor of SERVER_ARCHS (into
+# SERVERS_BUILD, reused like the other servers) and run under qemu-user,
+# with the module built for that processor in ARCH_BUILD/ARCH-servers: the
+# real-server tests there, labelled naviserver-ARCH. Only the module is
+# built; the unit tests for other processors are test-arch's.
+SERVER_ARCHS ?= arm64 s390x
+test-arch-servers:
+	@tools/ensure-packages $(TEST_PACKAGES) autoconf automake
+	@if [ -z "$(SERVER_SOURCES)" ]; then \
+	    echo "NaviServer tests on other processors skipped: give SERVER_SOURCES=DIR (the tarballs)"; \
+	    [ "$(REQUIRE_SERVERS)" != 1 ]; exit; fi; \
+	status=0; for arch in $(SERVER_ARCHS); do \
+	    tools/build-server naviserver-$$arch "$(SERVER_SOURCES)" $(SERVERS_BUILD) || exit; \
+	    prefix=$$(cd $(SERVERS_BUILD)/naviserver-$$arch/prefix && pwd); \
+	    ( set -ex; \
+	      cmake -S . -B $(ARCH_BUILD)/$$arch-servers $$(cat $$prefix/sysroot/$$arch/cmake-args) \
+	          -DJVHTML_NAVISERVER=$$prefix $(CMAKE_ARGS); \
+	      cmake --build $(ARCH_BUILD)/$$arch-servers -j $(JOBS) --target jvhtml; \
+	      ctest --test-dir $(ARCH_BUILD)/$$arch-servers --output-on-failure -j $(JOBS) -L naviserver-$$arch ) || \
+	    status=1; \
+	done; exit $$status
 
 # .clang-format's style: format rewrites the C++ files in it, check-format
 # fails, naming the lines, when any file is not in it.
