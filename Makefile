@@ -103,7 +103,7 @@ check:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -R '^(unit|script|jvhost-naviserver)\.'
 
 servers:
-	@tools/servers $(SERVERS_BUILD) "$(SERVER_SOURCES)" "$(AOLSERVER)" "$(NAVISERVER)" \
+	@BUILD_JOBS=$(JOBS) tools/servers $(SERVERS_BUILD) "$(SERVER_SOURCES)" "$(AOLSERVER)" "$(NAVISERVER)" \
 	    $(REQUIRE_SERVERS)
 
 demo: build
@@ -157,7 +157,7 @@ test-plain: build-tests
 test-servers: build-tests build-tcl9
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L 'aolserver|naviserver'
 	@if [ -f $(TCL9_BUILD)/CTestTestfile.cmake ]; then set -x; \
-	    ctest --test-dir $(TCL9_BUILD) --output-on-failure -j $(JOBS) -L naviserver-tcl9; fi
+	    ctest --test-dir $(TCL9_BUILD) --output-on-failure -j $(JOBS) -L 'naviserver-tcl9|naviserver-main'; fi
 
 # Only the load tests: 64 connections for 20 s in each real server, all at
 # once, then their figures.

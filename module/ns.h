@@ -80,7 +80,10 @@ Ns_Set *Ns_SetCreate(const char *name);
 /*
  * Appends a field after all existing ones, even when the key is already
  * present. Key and value are copied: the caller may change both buffers as
- * soon as the call returns. The result is the field's index.
+ * soon as the call returns. The result is the field's index. Both are
+ * NUL-terminated, so no length passes between the module and the server:
+ * where a server's set calls take lengths of its Tcl's size type (int on
+ * Tcl 8.6, 64 bits on Tcl 9), this call measures the strings itself.
  */
 int Ns_SetPut(Ns_Set *set, const char *key, const char *value);
 

@@ -6,9 +6,11 @@
  *	(module/ns.h) disagree with the server's in anything that changes a
  *	call. Differences that do not are named in module/ns.h and allowed
  *	here: a const on a pointee, an enumeration for an int of its size, and
- *	the result of an operation whose result the module never reads.
+ *	the result of an operation whose result the module never reads. An
+ *	operation a server lacks must be one the module refers to weakly.
  */
 
+#include <cstddef>
 #include <cstdint> /* NaviServer's ns.h uses uintptr_t without it. */
 #include <type_traits>
 
@@ -16,6 +18,18 @@
 
 #define JVHTML_NS_VIEW_NAMESPACE module_view
 #include "module/ns.h"
+
+/*
+ * Whether the server's ns.h declares Ns_TclInitInterps: AOLserver's does,
+ * NaviServer's 5.1 and 5.2 do not. Where it does, its function hides this
+ * class of the same name, and a call of three null pointers is that
+ * function's; elsewhere it makes one of this class.
+ */
+struct Ns_TclInitInterps {
+    Ns_TclInitInterps(std::nullptr_t, std::nullptr_t, std::nullptr_t) {}
+};
+inline constexpr bool kServerHasInitInterps = !std::is_same_v<
+    decltype(Ns_TclInitInterps(nullptr, nullptr, nullptr)), struct Ns_TclInitInterps>;
 
 namespace {
 
@@ -79,10 +93,26 @@ SAME_CALL(Ns_DStringExport);
 SAME_CALL(ns_free);
 SAME_CALL(Ns_TclRegisterTrace);
 SAME_CALL(Ns_Log);
-#ifndef NS_NAVISERVER
-/* NaviServer has no Ns_TclInitInterps: the module finds a null address. */
+/*
+ * A server without Ns_TclInitInterps still loads the module, which finds a
+ * null address there and registers through Ns_TclRegisterTrace instead:
+ * both are weak in the module's view. Where the server has the function,
+ * the call must match; and a NaviServer that declares it again has to be
+ * checked like AOLserver.
+ */
+#ifdef NS_NAVISERVER
+static_assert(!kServerHasInitInterps,
+              "this NaviServer declares Ns_TclInitInterps: compare the module's call with it");
+#else
+static_assert(kServerHasInitInterps, "AOLserver's ns.h declares no Ns_TclInitInterps");
 SAME_CALL(Ns_TclInitInterps);
 #endif
+static_assert(__builtin_has_attribute(module_view::Ns_TclInitInterps, weak),
+              "Ns_TclInitInterps is missing in NaviServer: the module must refer to it weakly");
+static_assert(__builtin_has_attribute(module_view::Ns_TclRegisterTrace, weak),
+              "Ns_TclRegisterTrace must be weak, so that a server with neither loads the module");
+static_assert(__builtin_has_attribute(module_view::Ns_Log, weak),
+              "Ns_Log must be weak, as the operations that register the commands are");
 
 static_assert(jvhtml::kSetDynamic == NS_TCL_SET_DYNAMIC,
               "the value of a set that the interpreter owns");
