@@ -46,7 +46,7 @@ set setup [harness::configure [file normalize $prefix] [harness::workFolder [fil
                -servers [list s1 [file normalize $module]] -library [file join $here server] -threads 1]
 set handle [harness::start [file normalize $prefix] $setup]
 set failed [catch {
-    set port [dict get $setup ports s1]
+    set port [dict get $handle setup ports s1]
     lassign [harness::get $port /jvbench/commands] name patchlevel own
     # The server's own commands, compared after commands.tcl's Tcl idioms.
     set idioms {}

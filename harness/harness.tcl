@@ -25,13 +25,18 @@ namespace eval harness {
     variable probeWithout [list {}]
 }
 
-# Returns a TCP port on 127.0.0.1 that nothing listens on just now. It is
-# taken below the kernel's range for the source ports of connections
-# (32768 and up), from which a port the kernel picked could be handed to
-# another test's client connection before the server listens on it.
-proc harness::freePort {} {
+# Returns a TCP port on 127.0.0.1 that nothing listens on just now, and
+# that is not in the list taken. It is taken below the kernel's range for
+# the source ports of connections (32768 and up), from which a port the
+# kernel picked could be handed to another test's client connection before
+# the server listens on it. Another process may still take the port before
+# the server binds it: start then runs the server again on fresh ports.
+proc harness::freePort {{taken {}}} {
     while 1 {
         set port [expr {20000 + int(rand() * 12000)}]
+        if {$port in $taken} {
+            continue
+        }
         if {![catch {socket -server {} -myaddr 127.0.0.1 $port} listener]} {
             close $listener
             return $port
@@ -67,10 +72,14 @@ proc harness::workFolder {path} {
 #       too, where a module gets no virtual server's name
 #   -adp MAP: the URLs each server serves as ADP pages from its page
 #       root, such as /*.adp (default none)
+#   -append TEXT: configuration lines of the caller's own, after these
 # Returns a dict: config (path), log (path), ports (NAME PORT ...), reads
-# (the files and folders the server reads itself, for serverCommand).
+# (the files and folders the server reads itself, for serverCommand), and
+# remake (the command that writes the same configuration on fresh ports and
+# returns its dict, for start).
 proc harness::configure {prefix work args} {
-    array set opt {-servers {} -library {} -threads 4 -recycle 0 -globalModule {} -adp {}}
+    array set opt {-servers {} -library {} -threads 4 -recycle 0 -globalModule {} -adp {}
+                   -append {}}
     array set opt $args
     set kind [kind $prefix]
     set log [file join $work server.log]
@@ -91,7 +100,7 @@ proc harness::configure {prefix work args} {
         append c [list ns_param $name $name] \n
     }
     foreach {name module} $opt(-servers) {
-        set port [freePort]
+        set port [freePort [dict values $ports]]
         lappend ports $name $port
         set pages [file join $work pages-$name]
         file mkdir $pages
@@ -138,6 +147,7 @@ proc harness::configure {prefix work args} {
         append c [list ns_param readahead [expr {200 * 1024 * 1024}]] \n
         append c [list ns_param backlog 256] \n
     }
+    append c $opt(-append)
     set config [file join $work nsd.tcl]
     set channel [open $config w]
     puts -nonewline $channel $c
@@ -151,10 +161,13 @@ proc harness::configure {prefix work args} {
             lappend reads $module
         }
     }
-    return [dict create config $config log $log ports $ports reads $reads]
+    return [dict create config $config log $log ports $ports reads $reads \
+                remake [list harness::configure $prefix $work {*}$args]]
 }
 
-# The command that runs nsd with a configuration from configure.
+# The command that runs nsd with a configuration from configure, and with
+# the environment variables of the setup's environment (NAME VALUE ...),
+# where it has one.
 #
 # Both servers refuse to run as root; run by root, nsd changes to nobody
 # (-u nobody -g nogroup), who must then be able to reach everything the
@@ -173,13 +186,22 @@ proc harness::configure {prefix work args} {
 # once with one line that says why and what to do.
 proc harness::serverCommand {prefix setup} {
     set command [list [file join $prefix bin nsd] -f -t [dict get $setup config]]
+    set environment {}
+    if {[dict exists $setup environment]} {
+        foreach {name value} [dict get $setup environment] {
+            lappend environment $name=$value
+        }
+    }
     # A module built with the sanitizers needs their runtime loaded before
     # anything else in the server's process: set here, after the mounts,
     # so that only nsd gets it.
     set preload {}
     if {[info exists ::env(JVHTML_SERVER_PRELOAD)] && $::env(JVHTML_SERVER_PRELOAD) ne ""} {
         set preload $::env(JVHTML_SERVER_PRELOAD)
-        set command [list env LD_PRELOAD=$preload {*}$command]
+        lappend environment LD_PRELOAD=$preload
+    }
+    if {[llength $environment]} {
+        set command [list env {*}$environment {*}$command]
     }
     if {[exec id -u] != 0} {
         return $command
@@ -313,18 +335,54 @@ proc harness::unreachable {view paths} {
 # server had logged nothing past its start, and the request after it was
 # refused. A server that ends before that fails at once with the end of its
 # log, and one that is still not listening after timeout seconds is killed.
-# Returns a handle for stop.
-proc harness::start {prefix setup {timeout 30}} {
+#
+# A port that another process took between configure's probe and the
+# server's bind is harmless: the server is stopped, its log kept beside
+# as LOG.taken-N, and it is started again with the configuration that the
+# setup's remake writes on fresh ports, up to attempts times in all; a line
+# on standard error says so. Returns a handle for stop; the handle's setup
+# is the one the server runs with, and its ports are the ones to use.
+proc harness::start {prefix setup {timeout 30} {attempts 5}} {
+    for {set attempt 1} {1} {incr attempt} {
+        try {
+            return [launch $prefix $setup $timeout]
+        } trap {HARNESS PORT_TAKEN} {message options} {
+            if {$attempt >= $attempts || ![dict exists $setup remake]} {
+                return -options $options $message
+            }
+            set log [dict get $setup log]
+            file rename -force $log $log.taken-$attempt
+            puts stderr "harness: $message; starting it again on fresh ports (its log: $log.taken-$attempt)"
+            set setup [{*}[dict get $setup remake]]
+        }
+    }
+}
+
+# One run of start's: starts the server and waits until it listens. Fails
+# with the error code HARNESS PORT_TAKEN PORT when the server logs that
+# one of its ports is in use, after stopping it.
+proc harness::launch {prefix setup timeout} {
     set nsd [file join $prefix bin nsd]
     set command [serverCommand $prefix $setup]
     # In the foreground both servers log to standard error.
     set channel [open |[list {*}$command >>& [dict get $setup log]] w]
     set handle [dict create channel $channel pid [pid $channel] setup $setup]
     set deadline [expr {[clock milliseconds] + $timeout * 1000}]
+    # AOLserver then stops; NaviServer runs on, not listening there.
+    set taken "failed to listen on \\\[?127\\.0\\.0\\.1\\\]?:([join [dict values [dict get $setup ports]] |]): Address already in use"
     foreach {name port} [dict get $setup ports] {
         set listening "listening on \\\[?127\\.0\\.0\\.1\\\]?:$port\\M"
         while {![regexp $listening [logText $setup]] || [catch {close [socket 127.0.0.1 $port]}]} {
-            if {![running $handle]} {
+            # The log is read after the check of the process, so that it
+            # holds all that an ended server wrote.
+            set ended [expr {![running $handle]}]
+            if {[regexp $taken [logText $setup] -> takenPort]} {
+                catch {exec kill -KILL {*}[pid $channel]}
+                endStatus $channel
+                return -code error -errorcode [list HARNESS PORT_TAKEN $takenPort] \
+                    "127.0.0.1:$takenPort was in use when $nsd was to listen on it"
+            }
+            if {$ended} {
                 error "$nsd ended with status [endStatus $channel] before it listened on $port; the end of its log [dict get $setup log]:\n[logTail $setup]"
             }
             if {[clock milliseconds] > $deadline} {

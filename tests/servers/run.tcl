@@ -40,6 +40,9 @@
 #                 the server runs on the processor MACHINE, of byte order
 #                 ORDER, as its Tcl's tcl_platform names them (x86_64
 #                 littleEndian, s390x bigEndian), with the module working
+#   ports         a port of the configuration taken by another process
+#                 before the server listens: the server starts again on
+#                 fresh ports and serves there, the first run's log kept
 #   load SECONDS  64 connections of wrk for SECONDS on a page calling the
 #                 three commands, every answer compared with the one
 #                 expected; prints requests/s and latency
@@ -68,11 +71,12 @@ proc withServer {prefix work servers body args} {
 }
 
 # Starts the server of setup, runs body with setup and handle set, then
-# stops the server and checks its log.
+# stops the server and checks its log. The setup set is the one the server
+# runs with (its ports may be others than those asked for).
 proc withStarted {prefix setup body} {
     set handle [harness::start $prefix $setup]
     set failed [catch {
-        uplevel 1 [list set setup $setup]
+        uplevel 1 [list set setup [dict get $handle setup]]
         uplevel 1 [list set handle $handle]
         uplevel 1 $body
     } message options]
@@ -142,16 +146,72 @@ proc configLines {parameters} {
     return $lines
 }
 
-# Writes the configuration text into work/nsd.tcl and returns a setup for
-# harness::start, of the one server listening on port and reading the
-# module; its log is work/server.log.
-proc stockSetup {prefix work text port module} {
+# The stock configuration files of the server in prefix, each with how the
+# test runs it on port: pages (the folder it serves pages from), and lines
+# before its own (head) and after them (tail), and environment variables
+# (environment), that give the test's port, address and logs (a server takes
+# the first value of a parameter; where the file takes such values from
+# nsd_ environment variables, they are given so).
+proc stockFiles {prefix work port} {
+    if {[harness::kind $prefix] eq "aolserver"} {
+        # base.tcl makes its home the folder of the configuration, the
+        # work folder, and the page root a folder under it; the modules
+        # are in the prefix. Its control port gets a port of the system's
+        # choosing.
+        return [list base.tcl [dict create pages [file join $work servers server1 pages] \
+            head [configLines [list \
+                ns/parameters home $prefix \
+                ns/parameters serverlog [file join $work server.log] \
+                ns/parameters pidfile [file join $work nsd.pid] \
+                ns/server/server1/module/nssock address 127.0.0.1 \
+                ns/server/server1/module/nssock hostname 127.0.0.1 \
+                ns/server/server1/module/nssock port $port \
+                ns/server/server1/module/nslog file [file join $work access.log] \
+                ns/server/server1/module/nscp port 0]]]]
+    }
+    # nsd-config.tcl sets LANG to en_US.UTF-8, which a machine may lack,
+    # and NaviServer then refuses to start: a line after it (tail) sets a
+    # locale that every machine has.
+    return [list \
+        conf/nsd-config.tcl [dict create pages [file join $work pages] \
+            environment [list nsd_httpport $port nsd_ipaddress 127.0.0.1 \
+                             nsd_hostname 127.0.0.1 nsd_logdir $work \
+                             nsd_pagedir [file join $work pages]] \
+            tail "set ::env(LANG) C.UTF-8\n"] \
+        conf/simple-config.tcl [dict create pages [file join $work pages] \
+            head [configLines [list \
+                ns/parameters logdir $work \
+                ns/server/default/module/nssock address 127.0.0.1 \
+                ns/server/default/module/nssock port $port \
+                ns/server/default/fastpath pagedir [file join $work pages]]]]]
+}
+
+# The stock file file of the server in prefix with the text snippet
+# appended, run on port as stockFiles says: for stockSetup, the text and
+# the environment variables.
+proc stockConfiguration {prefix work file snippet port} {
+    set how [dict merge {head {} tail {} environment {}} \
+                 [dict get [stockFiles $prefix $work $port] $file]]
+    set text [dict get $how head][readFile [file join $prefix $file]]\n
+    append text [dict get $how tail] $snippet
+    return [list $text [dict get $how environment]]
+}
+
+# Writes a configuration into work/nsd.tcl and returns a setup for
+# harness::start, of the one server listening on a free port and reading
+# the module; its log is work/server.log. The command prefix write, called
+# with the port, returns the configuration's text and the environment
+# variables the server gets (NAME VALUE ...).
+proc stockSetup {prefix work module write} {
+    set port [harness::freePort]
+    lassign [{*}$write $port] text environment
     set config [file join $work nsd.tcl]
     set channel [open $config w]
     puts -nonewline $channel $text
     close $channel
     return [dict create config $config log [file join $work server.log] \
-                ports [list server $port] reads [list $prefix $config $work $module]]
+                ports [list server $port] reads [list $prefix $config $work $module] \
+                environment $environment remake [info level 0]]
 }
 
 # The answer of a page in the folder pages, written there for this, that
@@ -398,61 +458,16 @@ set failed [catch {switch -- $check {
     }
     config {
         set snippet [configSnippet $prefix $module]
-        set port [harness::freePort]
-        # Each stock file as it is installed, with the snippet appended.
-        # Lines before it (head) give the test's port, address and logs: a
-        # server takes the first value of a parameter. Where the file takes
-        # such values from nsd_ environment variables, they are given so.
-        if {[harness::kind $prefix] eq "aolserver"} {
-            # base.tcl makes its home the folder of the configuration, the
-            # work folder, and the page root a folder under it; the modules
-            # are in the prefix. Its control port gets a port of the
-            # system's choosing.
-            set stock [list base.tcl [dict create pages [file join $work servers server1 pages] \
-                head [configLines [list \
-                    ns/parameters home $prefix \
-                    ns/parameters serverlog [file join $work server.log] \
-                    ns/parameters pidfile [file join $work nsd.pid] \
-                    ns/server/server1/module/nssock address 127.0.0.1 \
-                    ns/server/server1/module/nssock hostname 127.0.0.1 \
-                    ns/server/server1/module/nssock port $port \
-                    ns/server/server1/module/nslog file [file join $work access.log] \
-                    ns/server/server1/module/nscp port 0]]]]
-        } else {
-            # nsd-config.tcl sets LANG to en_US.UTF-8, which a machine may
-            # lack, and NaviServer then refuses to start: a line after it
-            # (tail) sets a locale that every machine has.
-            set stock [list conf/nsd-config.tcl [dict create pages [file join $work pages] \
-                environment [list nsd_httpport $port nsd_ipaddress 127.0.0.1 \
-                                 nsd_hostname 127.0.0.1 nsd_logdir $work \
-                                 nsd_pagedir [file join $work pages]] \
-                tail "set ::env(LANG) C.UTF-8\n"]]
-            lappend stock conf/simple-config.tcl [dict create pages [file join $work pages] \
-                head [configLines [list \
-                    ns/parameters logdir $work \
-                    ns/server/default/module/nssock address 127.0.0.1 \
-                    ns/server/default/module/nssock port $port \
-                    ns/server/default/fastpath pagedir [file join $work pages]]]]
-        }
-        foreach {file how} $stock {
-            set how [dict merge {head {} tail {} environment {}} $how]
+        # The port does not change which files there are, nor their pages.
+        dict for {file how} [stockFiles $prefix $work {}] {
             harness::workFolder $work
-            set text [dict get $how head][readFile [file join $prefix $file]]\n
-            append text [dict get $how tail] $snippet
-            set setup [stockSetup $prefix $work $text $port $module]
-            set environment [dict get $how environment]
-            foreach {name value} $environment {
-                set ::env($name) $value
-            }
-            set failed [catch {
+            set setup [stockSetup $prefix $work $module \
+                           [list stockConfiguration $prefix $work $file $snippet]]
+            if {[catch {
                 withStarted $prefix $setup {
                     set answer [probeStock $setup [dict get $how pages]]
                 }
-            } message options]
-            foreach {name value} $environment {
-                unset ::env($name)
-            }
-            if {$failed} {
+            } message options]} {
                 return -options $options "$file with the snippet: $message"
             }
             expect "a page of the server of $file with the snippet" $answer $probePageWith
@@ -468,11 +483,7 @@ set failed [catch {switch -- $check {
             {set server s3} {jvhtml: ns/servers declares no virtual server "s3"}
         } {
             set setup [harness::configure $prefix [harness::workFolder $work] \
-                           -servers {s1 {} s2 {}} -library $library]
-            set channel [open [dict get $setup config] a]
-            puts $channel $line
-            puts -nonewline $channel $snippet
-            close $channel
+                           -servers {s1 {} s2 {}} -library $library -append $line\n$snippet]
             set what "two servers and [expr {$line eq "" ? "no variable server" : "\"$line\""}]"
             if {$outcome eq ""} {
                 withStarted $prefix $setup {
@@ -538,11 +549,8 @@ set failed [catch {switch -- $check {
         # interpreter; and a big set for the startup library to leave.
         set startupBytes [expr {48 * 1024 * 1024}]
         set setup [harness::configure $prefix [harness::workFolder $work] \
-                       -servers [list s1 $module] -library $library -threads 1]
-        set channel [open [dict get $setup config] a]
-        puts $channel [list ns_section ns/server/s1/jvtest]
-        puts $channel [list ns_param startupset $startupBytes]
-        close $channel
+                       -servers [list s1 $module] -library $library -threads 1 \
+                       -append [configLines [list ns/server/s1/jvtest startupset $startupBytes]]]
         withStarted $prefix $setup {
             set port [dict get $setup ports s1]
             # The startup library's set, first: its handle was copied into
@@ -667,6 +675,52 @@ set failed [catch {switch -- $check {
             expect "the module there" [harness::get $port /jvtest/probe] $probe
             puts "[harness::get $port /jvtest/version] runs on $machine ($order), the module with it"
         }
+    }
+    ports {
+        # As another process would, between configure's probe of s2's port
+        # and the server's bind. AOLserver stops at once; NaviServer runs
+        # on without listening there.
+        set setup [harness::configure $prefix [harness::workFolder $work] \
+                       -servers [list s1 {} s2 $module] -library $library]
+        set asked [dict get $setup ports]
+        set taken [dict get $asked s2]
+        set squatter [socket -server {} -myaddr 127.0.0.1 $taken]
+        try {
+            withStarted $prefix $setup {
+                set ports [dict get $setup ports]
+                if {[dict get $ports s2] == $taken} {
+                    error "the server listens on $ports, after $asked was asked for and $taken taken"
+                }
+                expect "s2 on its new port" [harness::get [dict get $ports s2] /jvtest/probe] $probe
+                expect "s1 on its new port" [harness::get [dict get $ports s1] /jvtest/probe] \
+                    $harness::probeWithout
+            }
+        } finally {
+            close $squatter
+        }
+        set first [readFile [dict get $setup log].taken-1]
+        if {![regexp "failed to listen on \\\[?127\\.0\\.0\\.1\\\]?:$taken: Address already in use" $first]} {
+            error "the first run's log says nothing of port $taken:\n$first"
+        }
+        puts "127.0.0.1:$taken taken before the server listened: it serves on [dict get $ports s1] and [dict get $ports s2] instead"
+
+        # Without a way to write the configuration again, start fails and
+        # says why.
+        set setup [harness::configure $prefix [harness::workFolder $work] \
+                       -servers [list s1 {}] -library $library]
+        set port [dict get $setup ports s1]
+        set squatter [socket -server {} -myaddr 127.0.0.1 $port]
+        dict unset setup remake
+        try {
+            if {![catch {harness::start $prefix $setup} message options]} {
+                harness::stop $message
+                error "the server started on port $port, which another process holds"
+            }
+        } finally {
+            close $squatter
+        }
+        expect "start's error code" [dict get $options -errorcode] [list HARNESS PORT_TAKEN $port]
+        puts "without a remake, start fails: $message"
     }
     load {
         set seconds [lindex $args 0]
