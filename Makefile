@@ -238,18 +238,26 @@ test-tcl9-tsan: servers
 # the servers' own modules do, AOLSERVER=DIR or NAVISERVER=DIR names the
 # server's directory as the prefix, so the module lands in DIR/bin, built
 # for the Tcl that server runs (a TCL= of another version is refused).
+# make install ends with the man command that shows the manual page there.
 INSTALL_PREFIX = $(abspath $(or $(AOLSERVER),$(NAVISERVER),$(PREFIX)))
-# Refuses both server names, then configures and builds the module alone
-# for the Tcl that make install builds for.
+# Refuses both server names, and a server's name for a folder that holds no
+# such server, before anything is built or created; then configures and
+# builds the module alone for the Tcl that make install builds for.
 INSTALL_STEP = if [ -n "$(AOLSERVER)" ] && [ -n "$(NAVISERVER)" ]; then \
 	    echo "make $@: give AOLSERVER or NAVISERVER, not both" >&2; exit 2; fi; \
+	if [ -n "$(AOLSERVER)" ]; then tools/server-home $@ AOLSERVER "$(AOLSERVER)" || exit; fi; \
+	if [ -n "$(NAVISERVER)" ]; then tools/server-home $@ NAVISERVER "$(NAVISERVER)" || exit; fi; \
 	tools/ensure-packages $(BUILD_PACKAGES) && \
 	config=$$(tools/tcl-config install "$(TCL)" "$(AOLSERVER)$(NAVISERVER)") && set -x && \
 	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 	    -DTCL_CONFIG=$$config $(CMAKE_ARGS) && \
 	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target jvhtml
 install:
-	@$(INSTALL_STEP) && cmake --install $(INSTALL_BUILD) --prefix $(INSTALL_PREFIX)
+	@$(INSTALL_STEP) && cmake --install $(INSTALL_BUILD) --prefix $(INSTALL_PREFIX) && \
+	man=$(INSTALL_PREFIX)/share/man && \
+	if manpath 2> /dev/null | tr : '\n' | grep -qxF "$$man"; then \
+	    echo "The manual page: man jvhtml"; \
+	else echo "The manual page: man -M $$man jvhtml"; fi
 
 # Removes the files that make install with the same words installed: those
 # it would install now, found by installing into a scratch folder first.

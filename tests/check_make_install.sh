@@ -1,19 +1,22 @@
 #!/bin/sh
 # check_make_install.sh SOURCE JVHOST BUILD TCL_CONFIG -- make install, for
-# the Tcl of TCL_CONFIG (JVHOST's), into scratch directories given as
-# PREFIX, AOLSERVER and NAVISERVER, building in BUILD: each puts the module
-# into DIR/bin and its manual page into DIR/share/man/mann, the installed
-# module works, and make uninstall with the same words removes those files
-# and no other. A server's name wins over PREFIX; both server names at
-# once, and a TCL= that the named server does not run, are refused before
-# anything is built or installed. PREFIX always names a scratch directory,
-# so that nothing lands in /usr/local when a name is not honoured.
+# the Tcl of TCL_CONFIG (JVHOST's), into a scratch PREFIX and into scratch
+# homes of AOLserver and NaviServer, building in BUILD: each puts the
+# module into DIR/bin and its manual page into DIR/share/man/mann and
+# prints the man command that shows the page; the installed module works,
+# and make uninstall with the same words removes those files and no other.
+# A server's name wins over PREFIX. Refused with one line before anything
+# is built or created: both server names at once, a TCL= that the named
+# server does not run, and a server's name for a folder that holds no such
+# server (none, an empty one, the other server's home). PREFIX always
+# names a scratch directory, so that nothing lands in /usr/local when a
+# name is not honoured.
 set -u
 source=$1 host=$2 build=$3 tcl=$4
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 # Nothing of the make that may have started the tests reaches this one.
-unset MAKEFLAGS MFLAGS MAKELEVEL AOLSERVER NAVISERVER PREFIX TCL
+unset MAKEFLAGS MFLAGS MAKELEVEL AOLSERVER NAVISERVER PREFIX TCL MANPATH
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 unused=$scratch/unused
@@ -21,26 +24,98 @@ make_install() {
   make -C "$source" install INSTALL_BUILD="$build" JOBS=4 PREFIX="$unused" TCL="$tcl" "$@" \
        > "$scratch/log" 2>&1
 }
+# The files below the folder $1, one a line, sorted.
+files() { (cd "$1" 2> /dev/null && find . -type f | sort); }
 
-for variable in PREFIX AOLSERVER NAVISERVER; do
-  dir=$scratch/$variable
-  if ! make_install "$variable=$dir"; then
-    fail "make install $variable=$dir"; cat "$scratch/log"; continue
+# Homes as far as make install looks into them: a server's nsd and
+# headers, its nsd alone, its headers alone (NaviServer's with
+# nsversion.h, AOLserver's without).
+home() {
+  dir=$scratch/$1
+  shift
+  for file; do
+    mkdir -p "$dir/$(dirname "$file")"
+    echo "/* $file */" > "$dir/$file"
+  done
+  [ ! -f "$dir/bin/nsd" ] || chmod +x "$dir/bin/nsd"
+}
+home aolserver bin/nsd include/ns.h include/Makefile.global
+home naviserver bin/nsd
+home aolserver-headers include/ns.h
+home naviserver-headers include/ns.h include/nsversion.h include/Makefile.global
+mkdir "$scratch/empty"
+
+# make TARGET WORDS fails with the line MESSAGE, building nothing (not
+# even its build folder) and installing nothing.
+refused=$scratch/refused-build
+refuse() {
+  target=$1 words=$2 message=$3
+  if make -C "$source" "$target" INSTALL_BUILD="$refused" JOBS=4 PREFIX="$unused" TCL="$tcl" \
+       "$words" > "$scratch/log" 2>&1; then
+    fail "make $target $words succeeded"
   fi
-  files=$(cd "$dir" && find . -type f | sort | tr '\n' ' ')
-  [ "$files" = "./bin/jvhtml.so ./share/man/mann/jvhtml.n " ] ||
-    fail "make install $variable=DIR installed: $files"
+  grep -q -x -F "$message" "$scratch/log" ||
+    { fail "make $target $words: no line \"$message\""; cat "$scratch/log"; }
+  [ ! -e "$refused" ] || { fail "make $target $words built in $refused"; rm -rf "$refused"; }
+}
+nosuch=$scratch/nosuch empty=$scratch/empty
+refuse install NAVISERVER="$nosuch" \
+  "make install: NAVISERVER=$nosuch is no folder; give the folder NaviServer is installed in (it holds bin/nsd)"
+refuse install AOLSERVER="$nosuch" \
+  "make install: AOLSERVER=$nosuch is no folder; give the folder AOLserver is installed in (it holds bin/nsd)"
+refuse uninstall NAVISERVER="$nosuch" \
+  "make uninstall: NAVISERVER=$nosuch is no folder; give the folder NaviServer is installed in (it holds bin/nsd)"
+refuse install NAVISERVER="$empty" \
+  "make install: NAVISERVER=$empty holds no NaviServer (no bin/nsd, no include/ns.h); give the folder it is installed in, or PREFIX=$empty for a folder of your own"
+refuse uninstall AOLSERVER="$empty" \
+  "make uninstall: AOLSERVER=$empty holds no AOLserver (no bin/nsd, no include/ns.h); give the folder it is installed in, or PREFIX=$empty for a folder of your own"
+refuse install AOLSERVER="$scratch/naviserver-headers" \
+  "make install: AOLSERVER=$scratch/naviserver-headers holds a NaviServer; give NAVISERVER=$scratch/naviserver-headers"
+refuse install NAVISERVER="$scratch/aolserver" \
+  "make install: NAVISERVER=$scratch/aolserver holds an AOLserver; give AOLSERVER=$scratch/aolserver"
+[ ! -e "$nosuch" ] || fail "a refused make install created the folder it names"
+[ -z "$(ls -A "$empty")" ] || fail "a refused make install wrote into an empty folder"
+[ ! -e "$scratch/naviserver-headers/bin" ] || fail "make install into the other server's home installed"
+
+# man's path lacks these folders: make install names the page with -M.
+for words in PREFIX="$scratch/prefix" AOLSERVER="$scratch/aolserver" \
+             NAVISERVER="$scratch/naviserver" AOLSERVER="$scratch/aolserver-headers" \
+             NAVISERVER="$scratch/naviserver-headers"; do
+  variable=${words%%=*} dir=${words#*=}
+  files "$dir" > "$scratch/before"
+  if ! make_install "$words"; then
+    fail "make install $words"; cat "$scratch/log"; continue
+  fi
+  added=$(files "$dir" | comm -13 "$scratch/before" - | tr '\n' ' ')
+  [ "$added" = "./bin/jvhtml.so ./share/man/mann/jvhtml.n " ] ||
+    fail "make install $words installed: $added"
   out=$(echo 'puts [jv_quotehtml <ok>]' | "$host" "$dir/bin/jvhtml.so")
   [ "$out" = "&lt;ok&gt;" ] || fail "the module installed with $variable printed: $out"
+  command=$(sed -n 's/^The manual page: //p' "$scratch/log")
+  [ "$command" = "man -M $dir/share/man jvhtml" ] ||
+    { fail "make install $words named the manual page as: $command"; cat "$scratch/log"; }
+  $command -P cat 2> "$scratch/man.log" | grep -q -F 'jv_quotehtml html ?single? ?double?' ||
+    { fail "\"$command\" does not show the manual page"; cat "$scratch/man.log"; }
   # make uninstall with the same words removes exactly those files.
   echo other > "$dir/bin/other.so"
   if ! make -C "$source" uninstall INSTALL_BUILD="$build" JOBS=4 PREFIX="$unused" TCL="$tcl" \
-         "$variable=$dir" > "$scratch/log" 2>&1; then
-    fail "make uninstall $variable=$dir"; cat "$scratch/log"; continue
+         "$words" > "$scratch/log" 2>&1; then
+    fail "make uninstall $words"; cat "$scratch/log"; continue
   fi
-  files=$(cd "$dir" && find . -type f | sort | tr '\n' ' ')
-  [ "$files" = "./bin/other.so " ] || fail "make uninstall $variable=DIR left: $files"
+  left=$(files "$dir" | comm -13 "$scratch/before" - | tr '\n' ' ')
+  [ "$left" = "./bin/other.so " ] || fail "make uninstall $words left: $left"
 done
+
+# Where man's path has the prefix's pages, plain man finds the page.
+manpath=$scratch/manpath/share/man
+if MANPATH=$manpath make_install PREFIX="$scratch/manpath"; then
+  command=$(sed -n 's/^The manual page: //p' "$scratch/log")
+  [ "$command" = "man jvhtml" ] || fail "with PREFIX on man's path, make install named: $command"
+  MANPATH=$manpath man -P cat jvhtml 2> /dev/null | grep -q -F 'jv_unquotehtml string' ||
+    fail "man jvhtml does not show the page with PREFIX on man's path"
+else
+  fail "make install PREFIX=DIR with DIR on man's path"; cat "$scratch/log"
+fi
 
 if make_install AOLSERVER="$scratch/both" NAVISERVER="$scratch/both"; then
   fail "make install with AOLSERVER and NAVISERVER succeeded"
@@ -64,5 +139,6 @@ grep -q -x "make install: the server in $server runs Tcl 9.0, TCL=/usr is Tcl 8.
   { fail "no one-line message for a Tcl that the server does not run"; cat "$scratch/log"; }
 [ ! -e "$server/bin" ] || fail "make install with a mismatched Tcl installed something"
 
-[ "$failures" -eq 0 ] && echo "make install: PREFIX, AOLSERVER and NAVISERVER install into DIR/bin"
+[ "$failures" -eq 0 ] &&
+  echo "make install: PREFIX, AOLSERVER and NAVISERVER install into DIR/bin, name the manual page's man command, and refuse a folder without such a server"
 exit "$failures"
