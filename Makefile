@@ -254,7 +254,7 @@ INSTALL_STEP = if [ -n "$(AOLSERVER)" ] && [ -n "$(NAVISERVER)" ]; then \
 	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target jvhtml
 install:
 	@$(INSTALL_STEP) && cmake --install $(INSTALL_BUILD) --prefix $(INSTALL_PREFIX) && \
-	man=$(INSTALL_PREFIX)/share/man && \
+	{ set +x; } 2> /dev/null && man=$(INSTALL_PREFIX)/share/man && \
 	if manpath 2> /dev/null | tr : '\n' | grep -qxF "$$man"; then \
 	    echo "The manual page: man jvhtml"; \
 	else echo "The manual page: man -M $$man jvhtml"; fi
