@@ -129,7 +129,7 @@ test-arch-servers:
 	    echo "NaviServer tests on other processors skipped: give SERVER_SOURCES=DIR (the tarballs)"; \
 	    [ "$(REQUIRE_SERVERS)" != 1 ]; exit; fi; \
 	status=0; for arch in $(SERVER_ARCHS); do \
-	    tools/build-server naviserver-$$arch "$(SERVER_SOURCES)" $(SERVERS_BUILD) || exit; \
+	    tools/build-server naviserver-$$arch "$(SERVER_SOURCES)" $(SERVERS_BUILD) $(JOBS) || exit; \
 	    prefix=$$(cd $(SERVERS_BUILD)/naviserver-$$arch/prefix && pwd); \
 	    ( set -ex; \
 	      cmake -S . -B $(ARCH_BUILD)/$$arch-servers $$(cat $$prefix/sysroot/$$arch/cmake-args) \
