@@ -11,6 +11,7 @@ TSAN_BUILD   ?= build-tsan
 PORTABLE_BUILD ?= build-portable
 FUZZ_BUILD   ?= build-fuzz
 BENCH_BUILD  ?= build-bench
+EMULATED_BENCH_BUILD ?= build-bench-emulated
 PACKAGE_BUILD ?= build-package
 INSTALL_BUILD ?= build-install
 TCL9_BUILD   ?= build-tcl9
@@ -64,6 +65,11 @@ TEST_PACKAGES  := $(PACKAGE_PACKAGES) $(FORMAT_PACKAGES) libgtest-dev googletest
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang-14 libclang-rt-14-dev
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev gnuplot-nox
 
+# The processor bench-emulated builds for (ARCH, else arm64), and its
+# sysroot, which also holds that architecture's Google Benchmark.
+EMULATED_ARCH = $(or $(ARCH),arm64)
+BENCH_SYSROOTS = $(SYSROOTS)/bench
+
 # Every C++ file of the tree but the build folders.
 CXX_FILES = $(shell find . \( -path './build*' -o -path ./.git \) -prune -o \
                 \( -name '*.cpp' -o -name '*.h' \) -print | sort)
@@ -75,7 +81,8 @@ TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp
 
 .PHONY: all build build-tests check servers demo test test-plain test-servers test-load test-asan test-tsan \
         test-portable test-package test-arch test-arch-servers build-tcl9 test-tcl9 test-tcl9-asan test-tcl9-tsan soak \
-        shutdown-crashes install uninstall package fuzz format check-format bench clean
+        shutdown-crashes install uninstall package fuzz format check-format bench bench-emulated \
+        clean
 
 all: build
 
@@ -310,7 +317,22 @@ bench: servers
 
 # The servers' builds and the sysroots stay: they take a minute and rarely
 # change.
+# The routines' paths built for another processor (EMULATED_ARCH) and run
+# under emulation, to show that each of its paths runs there (on arm64 the
+# NEON one): an emulator's figures say nothing of a processor's speed, so
+# they are printed under a line saying so and recorded nowhere.
+bench-emulated:
+	@tools/ensure-packages $(BUILD_PACKAGES)
+	cross_args=$$(tools/sysroot $(EMULATED_ARCH) $(BENCH_SYSROOTS) libbenchmark-dev \
+	    libbenchmark1debian) || exit; \
+	cmake -S . -B $(EMULATED_BENCH_BUILD)/$(EMULATED_ARCH) -DCMAKE_BUILD_TYPE=Release \
+	    -DJVHTML_BENCHMARKS=ON -DBUILD_TESTING=OFF $$cross_args $(CMAKE_ARGS)
+	cmake --build $(EMULATED_BENCH_BUILD)/$(EMULATED_ARCH) -j $(JOBS) --target routines_bench
+	@echo "EMULATED: $(EMULATED_ARCH) under qemu-user on this machine; not the processor's speed"
+	$(BENCH_SYSROOTS)/$(EMULATED_ARCH)/run $(EMULATED_BENCH_BUILD)/$(EMULATED_ARCH)/routines_bench \
+	    --benchmark_filter='OnPath/kind:[12]/size:(4096|1048576)/' --benchmark_min_time=0.1
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(PORTABLE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) \
 	    $(PACKAGE_BUILD) $(INSTALL_BUILD) $(TCL9_BUILD) $(TCL9_ASAN_BUILD) $(TCL9_TSAN_BUILD) \
-	    $(BENCH_TCL9_BUILD) $(ARCH_BUILD)
+	    $(BENCH_TCL9_BUILD) $(ARCH_BUILD) $(EMULATED_BENCH_BUILD)
