@@ -453,6 +453,7 @@ template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t), bool 
     constexpr auto kLeast = static_cast<std::ptrdiff_t>(kDecodeLeast);
     constexpr std::size_t kMissRate = 512;
     constexpr std::size_t kAllowance = 16384;
+    static_assert(kAllowance % kMissRate == 0, "the quotient below is exact");
     const typename V::Vec amp = V::Splat('&');
     std::uintptr_t base = reinterpret_cast<std::uintptr_t>(*outPointer);
     const char *p = text;
@@ -470,9 +471,12 @@ template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t), bool 
         chunks = chunks < kWindowBlocks ? chunks : kWindowBlocks;
         DecodeByChunk<V, Dense, Guess>(&base, &run, p, chunks, amp, &misses);
         p += chunks * kChunk;
-        /* No product to work out while the allowance alone covers them. */
+        /*
+         * No quotient to work out while the allowance alone covers them.
+         * A quotient, not misses * kMissRate: it cannot pass a size.
+         */
         if (Guess && misses > kAllowance / kMissRate) [[unlikely]] {
-            if (misses * kMissRate > static_cast<std::size_t>(p - text) + kAllowance) {
+            if (misses > static_cast<std::size_t>(p - text) / kMissRate + kAllowance / kMissRate) {
                 break;
             }
         }

@@ -138,7 +138,10 @@ struct Kernels {
      * a text without special bytes, else at most up to the first.
      */
     std::size_t (*copyClean)(char *out, const char *text, std::size_t size, std::size_t flags);
-    /* The length of text once escaped. */
+    /*
+     * The length of text once escaped, which must fit a size_t:
+     * MeasureEscaped (paths.h) hands a longer text over in pieces.
+     */
     std::size_t (*escapedLength)(const char *text, std::size_t size, std::size_t flags);
     /*
      * Escapes text to *out for as long as what it may store stays below

@@ -37,8 +37,8 @@ void AdviseHugePages(const char *block, std::size_t length) {
     /* Not sysconf, whose symbol would make the package need glibc 2.34. */
     const std::uintptr_t page = static_cast<std::uintptr_t>(getpagesize());
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block) & ~(page - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + length + page - 1) &
-                               ~(page - 1);
+    /* Rounded down: rounded up, the end of a block in the last page would wrap. */
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(block + length) & ~(page - 1);
     madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
 #else
     (void)block;
@@ -65,7 +65,8 @@ void AdviseHugePages(const char *block, std::size_t length) {
  */
 void GrowForResult(Tcl_DString *ds, std::size_t length) {
     if (length >= kMarginFrom) {
-        Tcl_DStringSetLength(ds, AsTclSize(std::min(length + kResultMargin, kMaxStringLength)));
+        Tcl_DStringSetLength(
+            ds, AsTclSize(std::min(SaturatedSum(length, kResultMargin), kMaxStringLength)));
     }
     Tcl_DStringSetLength(ds, AsTclSize(length));
     if (length >= kHugePagesFrom) {

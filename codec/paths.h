@@ -13,11 +13,15 @@
 
 #include <tcl.h>
 
+#include <algorithm>
+#include <concepts>
 #include <cstddef>
+#include <limits>
 #include <string_view>
 #include <vector>
 
 #include "codec/kernels.h"
+#include "module/sizes.h"
 
 namespace jvhtml {
 
@@ -107,12 +111,36 @@ inline constexpr std::size_t kResultMargin = std::size_t{512} << 10;
 inline constexpr std::size_t kMarginFrom = std::size_t{16} << 10;
 
 /*
- * The scalar path's loops: the length of text once escaped, and the
- * escaped text written to out, which has room for it, returning the end
- * of what was written. flags is EscapeIndex of the two flags.
+ * The scalar path's loops: the length of text once escaped, which must fit
+ * a size_t (see MeasureEscaped), and the escaped text written to out, which
+ * has room for it, returning the end of what was written. flags is
+ * EscapeIndex of the two flags.
  */
 std::size_t EscapedLengthScalar(const char *text, std::size_t size, std::size_t flags);
 char *WriteEscapedScalar(char *out, const char *text, std::size_t size, std::size_t flags);
+
+/*
+ * The length of text once escaped, by measure (EscapedLengthScalar or a
+ * path's escapedLength), or the largest Size where it is longer. The
+ * loops sum in a size_t, which six times a long text passes where it has
+ * 32 bits: they are given pieces whose result Size always holds, and the
+ * pieces' lengths are summed saturated. Where size_t has 64 bits, every
+ * text is one piece. Size is std::size_t but in tests, which measure at
+ * narrower widths to reach the limit with short texts.
+ */
+template <std::unsigned_integral Size = std::size_t>
+Size MeasureEscaped(decltype(Kernels::escapedLength) measure, const char *text, std::size_t size,
+                    std::size_t flags) {
+    static_assert(sizeof(Size) <= sizeof(std::size_t));
+    constexpr std::size_t kPiece = std::numeric_limits<Size>::max() / kLongestEntity;
+    Size length = 0;
+    for (std::size_t done = 0; done < size;) {
+        const std::size_t piece = std::min(size - done, kPiece);
+        length = SaturatedSum(length, static_cast<Size>(measure(text + done, piece, flags)));
+        done += piece;
+    }
+    return length;
+}
 
 } // namespace jvhtml
 

@@ -51,7 +51,8 @@ namespace {
  * is written and the destination grows exactly once.
  */
 bool QuoteScalar(Tcl_DString *ds, std::string_view text, std::size_t flags) {
-    const std::size_t resultLength = EscapedLengthScalar(text.data(), text.size(), flags);
+    const std::size_t resultLength = MeasureEscaped(EscapedLengthScalar, text.data(), text.size(),
+                                                    flags);
     const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
     if (resultLength > kMaxStringLength - oldLength) {
         return false;
@@ -102,7 +103,8 @@ inline constexpr std::size_t kSample = 4096;
 /*
  * The length of text once escaped, exact when it is no longer than the
  * sample, else foreseen from the sample with room for a sixth more special
- * bytes than it has and for one byte in 64 more added.
+ * bytes than it has and for one byte in 64 more added (saturated, as the
+ * length measured is).
  */
 std::size_t ForeseeEscapedLength(const Kernels &kernels, std::string_view text, std::size_t flags) {
     const std::size_t sample = std::min(text.size(), kSample);
@@ -111,7 +113,7 @@ std::size_t ForeseeEscapedLength(const Kernels &kernels, std::string_view text, 
         return sample + added;
     }
     const std::size_t perSample = added + added / 6 + sample / 64;
-    return text.size() + (text.size() / sample + 1) * perSample;
+    return SaturatedSum(text.size(), SaturatedProduct(text.size() / sample + 1, perSample));
 }
 
 /*
@@ -128,7 +130,7 @@ bool QuoteVector(const Kernels &kernels, Tcl_DString *ds, std::string_view text,
                  std::size_t flags) {
     const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
     const std::size_t room = kMaxStringLength - oldLength;
-    if (text.size() + kEscapeSlack > room) {
+    if (SaturatedSum(text.size(), kEscapeSlack) > room) {
         return QuoteScalar(ds, text, flags);
     }
     const std::size_t probe = std::min(text.size(), kCleanProbe);
@@ -154,14 +156,15 @@ bool QuoteVector(const Kernels &kernels, Tcl_DString *ds, std::string_view text,
     }
     std::size_t written = done;
     const std::string_view rest(text.data() + done, text.size() - done);
-    std::size_t reserved = written + ForeseeEscapedLength(kernels, rest, flags);
+    std::size_t reserved = SaturatedSum(written, ForeseeEscapedLength(kernels, rest, flags));
     /* The exact length of the result, the rest from done on measured. */
     auto measure = [&] {
-        return written + kernels.escapedLength(text.data() + done, text.size() - done, flags);
+        return SaturatedSum(written, MeasureEscaped(kernels.escapedLength, text.data() + done,
+                                                    text.size() - done, flags));
     };
     bool exact = false;
     for (;;) {
-        if (!exact && reserved + kWriteRoom > room) {
+        if (!exact && SaturatedSum(reserved, kWriteRoom) > room) {
             reserved = measure();
             exact = true;
         }
@@ -169,7 +172,7 @@ bool QuoteVector(const Kernels &kernels, Tcl_DString *ds, std::string_view text,
             SetLength(ds, oldLength);
             return false;
         }
-        if (reserved + kWriteRoom > room) {
+        if (SaturatedSum(reserved, kWriteRoom) > room) {
             /* No room for the vector stores' overhang this close to the limit. */
             SetLength(ds, oldLength + reserved);
             WriteEscapedScalar(Tcl_DStringValue(ds) + oldLength + written, text.data() + done,

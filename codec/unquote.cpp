@@ -109,7 +109,7 @@ void UnquoteWithin(const Kernels *kernels, Tcl_DString *ds, std::string_view tex
         return;
     }
     const bool padTail = kernels != nullptr &&
-                         text.size() + kPaddedRoom <= kMaxStringLength - oldLength;
+                         SaturatedSum(text.size(), kPaddedRoom) <= kMaxStringLength - oldLength;
     room += padTail ? kPaddedRoom : 0;
 #else
     (void)kernels;
@@ -158,7 +158,7 @@ bool UnquoteOverLimit(const Kernels *kernels, Tcl_DString *ds, std::string_view 
         }
     }
     const std::size_t head = static_cast<std::size_t>(p - text.data());
-    GrowForResult(ds, oldLength + head - saved);
+    GrowForResult(ds, oldLength + (head - saved));
     DecodeEntitiesScalar(Tcl_DStringValue(ds) + oldLength, text.data(), head);
     UnquoteWithin(kernels, ds, {text.data() + head, text.size() - head});
     return true;

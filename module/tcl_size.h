@@ -28,6 +28,8 @@ using TclSize = decltype(Tcl_DString::length);
 inline constexpr std::size_t kMaxStringLength = static_cast<std::size_t>(
                                                     std::numeric_limits<TclSize>::max()) -
                                                 1;
+/* So that a length saturated at the largest size (sizes.h) is refused. */
+static_assert(kMaxStringLength < std::numeric_limits<std::size_t>::max());
 
 /* A length of at most kMaxStringLength, as Tcl takes it. */
 constexpr TclSize AsTclSize(std::size_t length) { return static_cast<TclSize>(length); }

@@ -4,9 +4,19 @@
  * shows where each routine draws the line without the gigabytes it would
  * take to get there; the commands' own boundary in Tcl 8.6, and results
  * past it in Tcl 9, are tested on real strings in tests/large.
+ *
+ * And lengths that pass what their type holds, as six times a text Tcl
+ * holds passes a 32-bit size_t: the saturated sums and products at every
+ * width, and the escaper's measure of a text at 16 and 32 bits on any
+ * processor, so that the limit is reached with short texts, or with none.
  */
 
+#include <cstdint>
+#include <limits>
+#include <string>
+
 #include "codec/paths.h"
+#include "module/sizes.h"
 #include "reference/tested_paths.h"
 #include "support.h"
 
@@ -30,8 +40,13 @@ struct ClaimedLength {
     Tcl_DString ds;
 };
 
+/* Tcl 9's lengths are as wide as a pointer: 32 bits on i386 and armhf. */
+#if TCL_MAJOR_VERSION >= 9 && SIZE_MAX > 0xFFFFFFFFu
+#define LONGEST_IS_PAST_2GIB 1
+#endif
+
 TEST(Limits, TheLongestStringIsTheOneOfTheTclBuiltFor) {
-#if TCL_MAJOR_VERSION >= 9
+#if LONGEST_IS_PAST_2GIB
     EXPECT_EQ(jvhtml::kMaxStringLength, std::size_t{9223372036854775806u});
 #else
     EXPECT_EQ(jvhtml::kMaxStringLength, std::size_t{2147483646});
@@ -41,7 +56,7 @@ TEST(Limits, TheLongestStringIsTheOneOfTheTclBuiltFor) {
 TEST(Limits, TheErrorNamesTheLimitOfTheTclBuiltFor) {
     Tcl_Interp *interp = Tcl_CreateInterp();
     jvhtml::SetResultTooLongError(interp, "jv_quotehtml");
-#if TCL_MAJOR_VERSION >= 9
+#if LONGEST_IS_PAST_2GIB
     EXPECT_STREQ(Tcl_GetStringResult(interp),
                  "jv_quotehtml: result would be longer than the longest string Tcl can hold "
                  "(9223372036854775806 bytes)");
@@ -82,6 +97,154 @@ TEST(Limits, DecodingRefusesOnlyAResultThatIsTooLong) {
             EXPECT_FALSE(jvhtml::UnquoteHtmlWith(path.kernels, &nearLimit.ds, text))
                 << path.name << " " << text;
             EXPECT_EQ(nearLimit.length(), jvhtml::kMaxStringLength - 3);
+        }
+    }
+}
+
+/* The saturated sums and products at one width, Size, around its largest value. */
+template <class Size>
+void ExpectSaturatedAt() {
+    constexpr Size kMax = std::numeric_limits<Size>::max();
+    const struct {
+        Size a, b, sum, product;
+    } cases[] = {
+        {0, 0, 0, 0},
+        {0, kMax, kMax, 0},
+        {1, kMax, kMax, kMax},
+        {kMax - 1, 1, kMax, kMax - 1},
+        {kMax, 1, kMax, kMax},
+        {kMax, kMax, kMax, kMax},
+        {kMax / 2, kMax / 2 + 1, kMax, kMax},
+        {kMax / 2 + 1, kMax / 2 + 1, kMax, kMax},
+        {kMax / 6, 6, static_cast<Size>(kMax / 6 + 6), static_cast<Size>(kMax / 6 * 6)},
+        {kMax / 6 + 1, 6, static_cast<Size>(kMax / 6 + 7), kMax},
+        {2, kMax / 2, static_cast<Size>(kMax / 2 + 2), static_cast<Size>(kMax - 1)},
+        {2, kMax / 2 + 1, static_cast<Size>(kMax / 2 + 3), kMax},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(jvhtml::SaturatedSum(c.a, c.b), c.sum) << c.a << " + " << c.b;
+        EXPECT_EQ(jvhtml::SaturatedSum(c.b, c.a), c.sum) << c.b << " + " << c.a;
+        EXPECT_EQ(jvhtml::SaturatedProduct(c.a, c.b), c.product) << c.a << " * " << c.b;
+        EXPECT_EQ(jvhtml::SaturatedProduct(c.b, c.a), c.product) << c.b << " * " << c.a;
+    }
+}
+
+TEST(Limits, SumsAndProductsSaturateAtEveryWidth) {
+    ExpectSaturatedAt<std::uint16_t>();
+    ExpectSaturatedAt<std::uint32_t>();
+    ExpectSaturatedAt<std::uint64_t>();
+    ExpectSaturatedAt<std::size_t>();
+}
+
+TEST(Limits, SumsAndProductsOfA32BitSize) {
+    /* Six times 715827883, the escaped length of that many '"': 2^32 + 2. */
+    EXPECT_EQ(jvhtml::SaturatedProduct(std::uint32_t{715827882}, std::uint32_t{6}),
+              std::uint32_t{4294967292u});
+    EXPECT_EQ(jvhtml::SaturatedProduct(std::uint32_t{715827883}, std::uint32_t{6}),
+              std::uint32_t{4294967295u});
+    /* The longest string Tcl holds there, and the margin a long result gets. */
+    EXPECT_EQ(jvhtml::SaturatedSum(std::uint32_t{2147483646}, std::uint32_t{524288}),
+              std::uint32_t{2148007934u});
+    EXPECT_EQ(jvhtml::SaturatedSum(std::uint32_t{4294967295u - 8}, std::uint32_t{9}),
+              std::uint32_t{4294967295u});
+}
+
+/*
+ * A measure that reads nothing: the length of a text of size bytes each
+ * escaped to Bytes, which no memory need hold. It fails the test when given
+ * a piece whose result would pass a size_t itself.
+ */
+template <std::size_t Bytes>
+std::size_t EveryByteEscapedTo(const char *, std::size_t size, std::size_t) {
+    if (size > std::numeric_limits<std::size_t>::max() / Bytes) {
+        ADD_FAILURE() << "a piece of " << size << " bytes, whose result passes a size_t";
+    }
+    return size * Bytes;
+}
+
+/* Only its address is taken: the measures above never read the text. */
+const char kNoText[1] = {};
+
+/*
+ * The escaped lengths of 715827883 '"', 858993460 '\'' and 1073741824 '<'
+ * (and a byte fewer) at 32 bits, the first past 2^32 of each, as the
+ * module measures them on i386 and armhf; and those of texts longer than
+ * any memory at the width of size_t, the largest saturated.
+ */
+TEST(Limits, EscapedLengthsPastTheWidthSaturate) {
+    using Measure = decltype(jvhtml::Kernels::escapedLength);
+    constexpr std::uint32_t kMax32 = std::numeric_limits<std::uint32_t>::max();
+    const struct {
+        Measure measure;
+        std::size_t size;
+        std::uint32_t length;
+    } at32Bits[] = {
+        {EveryByteEscapedTo<6>, 715827882, 4294967292u},
+        {EveryByteEscapedTo<6>, 715827883, kMax32},
+        {EveryByteEscapedTo<5>, 858993459, 4294967295u},
+        {EveryByteEscapedTo<5>, 858993460, kMax32},
+        {EveryByteEscapedTo<4>, 1073741823, 4294967292u},
+        {EveryByteEscapedTo<4>, 1073741824, kMax32},
+        {EveryByteEscapedTo<6>, 0, 0},
+    };
+    for (const auto &c : at32Bits) {
+        EXPECT_EQ(jvhtml::MeasureEscaped<std::uint32_t>(c.measure, kNoText, c.size, 0), c.length)
+            << c.size << " bytes, each escaped to " << c.measure(kNoText, 1, 0);
+    }
+    constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+    EXPECT_EQ(jvhtml::MeasureEscaped(EveryByteEscapedTo<6>, kNoText, kMax / 6, 0), kMax / 6 * 6);
+    EXPECT_EQ(jvhtml::MeasureEscaped(EveryByteEscapedTo<6>, kNoText, kMax / 6 + 1, 0), kMax);
+    EXPECT_EQ(jvhtml::MeasureEscaped(EveryByteEscapedTo<5>, kNoText, kMax / 5 + 1, 0), kMax);
+}
+
+/*
+ * Every path's own measure, at 16 bits: real texts whose escaped length is
+ * at the largest 16-bit value or a byte or an entity past it, measured in
+ * pieces that end anywhere in a vector.
+ */
+TEST(Limits, EveryPathsMeasureSaturatesAt16Bits) {
+    constexpr std::uint16_t kMax16 = std::numeric_limits<std::uint16_t>::max();
+    const struct {
+        std::string text;
+        std::size_t flags;
+        std::uint16_t length;
+    } cases[] = {
+        {std::string(10922, '"'), jvhtml::EscapeIndex(false, false), 65532},
+        {std::string(10923, '"'), jvhtml::EscapeIndex(false, false), kMax16},
+        {std::string(10923, '"'), jvhtml::EscapeIndex(true, false), 10923},
+        {std::string(13107, '\''), jvhtml::EscapeIndex(false, false), 65535},
+        {std::string(13108, '\''), jvhtml::EscapeIndex(true, false), kMax16},
+        {std::string(13108, '\''), jvhtml::EscapeIndex(false, true), 13108},
+        {std::string(16383, '<'), jvhtml::EscapeIndex(true, true), 65532},
+        {std::string(16384, '<'), jvhtml::EscapeIndex(true, true), kMax16},
+        {std::string(13107, '&') + "a", jvhtml::EscapeIndex(false, false), kMax16},
+        {std::string(65535, 'a'), jvhtml::EscapeIndex(false, false), 65535},
+        {std::string(65536, 'a'), jvhtml::EscapeIndex(false, false), kMax16},
+    };
+    /* 2730 of each special byte escape to 65520 bytes; a '"' more to 65526. */
+    std::string mixed;
+    for (int i = 0; i < 2730; ++i) {
+        mixed += "&<>\"'";
+    }
+    const struct {
+        std::string text;
+        std::uint16_t length;
+    } mixedCases[] = {{mixed, 65520}, {mixed + '"', 65526}, {mixed + "&<>\"", kMax16}};
+    for (const reference::TestedPath &path : reference::TestedPaths()) {
+        const auto measure = path.kernels != nullptr ? path.kernels->escapedLength
+                                                     : jvhtml::EscapedLengthScalar;
+        for (const auto &c : cases) {
+            EXPECT_EQ(jvhtml::MeasureEscaped<std::uint16_t>(measure, c.text.data(), c.text.size(),
+                                                            c.flags),
+                      c.length)
+                << path.name << ": " << c.text.size() << " bytes from '" << c.text[0] << "', flags "
+                << c.flags;
+        }
+        for (const auto &c : mixedCases) {
+            EXPECT_EQ(
+                jvhtml::MeasureEscaped<std::uint16_t>(measure, c.text.data(), c.text.size(), 0),
+                c.length)
+                << path.name << ": mixed, " << c.text.size() << " bytes";
         }
     }
 }
