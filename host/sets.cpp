@@ -8,6 +8,7 @@
  */
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -26,14 +27,22 @@ struct EnteredSet {
 };
 
 /*
+ * The number in a set's handle: 64 bits on every processor, so that a
+ * long-lived interpreter's numbers never wrap back to below those of its
+ * sets still entered, as an unsigned long's 32 bits on i386 and armhf do
+ * after four billion sets.
+ */
+using SetNumber = std::uint64_t;
+
+/*
  * Sets by the number in their handle: entries[i] holds set number first + i,
  * or a null set once it was freed. Numbers are never reused: next is the
  * number of the next set.
  */
 struct SetTable {
     std::vector<EnteredSet> entries;
-    unsigned long first = 0;
-    unsigned long next = 0;
+    SetNumber first = 0;
+    SetNumber next = 0;
 };
 
 /* Frees the sets the interpreter owns and forgets all of them. */
@@ -51,7 +60,7 @@ void ClearSetTable(SetTable *table) {
  * Forgets one set. Freed entries at the back are dropped at once, the
  * others when every set after them has gone too.
  */
-void Forget(SetTable *table, unsigned long id) {
+void Forget(SetTable *table, SetNumber id) {
     table->entries[id - table->first] = EnteredSet{nullptr, false};
     while (!table->entries.empty() && table->entries.back().set == nullptr) {
         table->entries.pop_back();
@@ -75,12 +84,12 @@ SetTable *TableOf(Tcl_Interp *interp) {
  * Returns the number of the set named by handle in the table, with the set
  * in *entered, or false with an error left.
  */
-bool FindSet(Tcl_Interp *interp, SetTable *table, Tcl_Obj *handle, unsigned long *id,
+bool FindSet(Tcl_Interp *interp, SetTable *table, Tcl_Obj *handle, SetNumber *id,
              EnteredSet **entered) {
     const char *text = Tcl_GetString(handle);
     char *digitsEnd = nullptr;
     if ((text[0] == 'd' || text[0] == 't') && text[1] >= '0' && text[1] <= '9') {
-        *id = std::strtoul(text + 1, &digitsEnd, 10);
+        *id = std::strtoull(text + 1, &digitsEnd, 10);
     }
     if (digitsEnd != nullptr && *digitsEnd == '\0' && *id >= table->first &&
         *id - table->first < table->entries.size()) {
@@ -165,7 +174,7 @@ int NsSetObjCmd(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *co
         ClearSetTable(table);
         return TCL_OK;
     }
-    unsigned long id;
+    SetNumber id;
     EnteredSet *entered;
     if (!FindSet(interp, table, objv[2], &id, &entered)) {
         return TCL_ERROR;
@@ -259,7 +268,7 @@ int Ns_TclEnterSet(Tcl_Interp *interp, Ns_Set *set, int flags) {
         return TCL_ERROR;
     }
     const bool owned = (flags & NS_TCL_SET_DYNAMIC) != 0;
-    const unsigned long id = table->next++;
+    const jvhost::SetNumber id = table->next++;
     table->entries.resize(id - table->first, jvhost::EnteredSet{nullptr, false});
     table->entries.push_back(jvhost::EnteredSet{set, owned});
     char handle[24] = {owned ? 'd' : 't'};
