@@ -203,8 +203,10 @@ test-portable: servers
 # For each of ARCHS, side by side: a sysroot of that architecture's Debian
 # packages in SYSROOTS/ARCH (made once, like the servers' builds), the
 # module, the stand-in hosts and the unit tests cross-built against its
-# Tcl 8.6 in ARCH_BUILD/ARCH, and every test but the large inputs run under
-# qemu-user (i386 natively); then what ran on each and how long it took.
+# Tcl 8.6 in ARCH_BUILD/ARCH, and every test but the large inputs (of
+# those, on the 32-bit processors, texts whose escaped form would pass 4 GiB)
+# run under qemu-user (i386 natively); then what ran on each and how long
+# it took.
 # One processor alone: make test-arch ARCHS=arm64.
 test-arch:
 	@tools/ensure-packages $(CHECK_PACKAGES)
