@@ -12,7 +12,7 @@ PORTABLE_BUILD ?= build-portable
 FUZZ_BUILD   ?= build-fuzz
 BENCH_BUILD  ?= build-bench
 EMULATED_BENCH_BUILD ?= build-bench-emulated
-PACKAGE_BUILD ?= build-package
+PACKAGE_BUILD ?= build-package$(if $(ARCH),-$(ARCH))
 INSTALL_BUILD ?= build-install
 TCL9_BUILD   ?= build-tcl9
 TCL9_ASAN_BUILD ?= build-tcl9-asan
@@ -128,7 +128,9 @@ test: check-format test-plain test-package test-portable test-asan test-tsan \
 # SERVERS_BUILD, reused like the other servers) and run under qemu-user,
 # with the module built for that processor in ARCH_BUILD/ARCH-servers: the
 # real-server tests there, labelled naviserver-ARCH. Only the module is
-# built; the unit tests for other processors are test-arch's.
+# built; the unit tests for other processors are test-arch's. Then the
+# Debian package for that processor (ARCH_BUILD/ARCH-package), checked as
+# test-package checks the machine's own, and loaded into that server.
 SERVER_ARCHS ?= arm64 s390x
 test-arch-servers:
 	@tools/ensure-packages $(TEST_PACKAGES) autoconf automake
@@ -142,7 +144,13 @@ test-arch-servers:
 	      cmake -S . -B $(ARCH_BUILD)/$$arch-servers $$(cat $$prefix/sysroot/$$arch/cmake-args) \
 	          -DJVHTML_NAVISERVER=$$prefix $(CMAKE_ARGS); \
 	      cmake --build $(ARCH_BUILD)/$$arch-servers -j $(JOBS) --target jvhtml; \
-	      ctest --test-dir $(ARCH_BUILD)/$$arch-servers --output-on-failure -j $(JOBS) -L naviserver-$$arch ) || \
+	      ctest --test-dir $(ARCH_BUILD)/$$arch-servers --output-on-failure -j $(JOBS) -L naviserver-$$arch; \
+	      package=$(ARCH_BUILD)/$$arch-package; \
+	      $(MAKE) --no-print-directory package ARCH=$$arch PACKAGE_BUILD=$$package JOBS=$(JOBS); \
+	      JVHTML_EMULATOR=$$(pwd)/$$package/sysroot/$$arch/run \
+	          tools/test-package $$package/jvhtml_*_$$arch.deb $$package/jvhost; \
+	      echo "naviserver-$$arch $$prefix" > $$package/prefixes; \
+	      tests/servers/check_package.sh $$package/jvhtml_*_$$arch.deb $$package/prefixes ) || \
 	    status=1; \
 	done; exit $$status
 
@@ -278,11 +286,16 @@ uninstall:
 
 # jvhtml_VERSION_ARCH.deb, with the module in /usr/lib/MULTIARCH/jvhtml;
 # dpkg-shlibdeps (dpkg-dev; CPack finds the ELF files with file) computes
-# Depends:, and test-package runs lintian on the package.
+# Depends:, and test-package runs lintian on the package. With ARCH, the
+# package is for that processor, built against a sysroot of its own in
+# PACKAGE_BUILD that holds that processor's C library's package too, whose
+# symbols dpkg-shlibdeps reads (tools/debian-depends).
 package:
 	@tools/ensure-packages $(PACKAGE_PACKAGES)
+	@cross_args=; [ -z "$(ARCH)" ] || \
+	    cross_args=$$(tools/sysroot $(ARCH) $(PACKAGE_BUILD)/sysroot libc6) || exit; set -x; \
 	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-	    -DJVHTML_DEBIAN_PACKAGE=ON -DBUILD_TESTING=OFF $(CMAKE_ARGS)
+	    -DJVHTML_DEBIAN_PACKAGE=ON -DBUILD_TESTING=OFF $$cross_args $(CMAKE_ARGS)
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 
