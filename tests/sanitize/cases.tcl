@@ -1,0 +1,417 @@
+# Hostile and ordinary comments for jvhtml::sanitize, with what it returns
+# for each: the table of the script tests (tests/script/sanitize.test), and
+# the inputs the browser test (tests/sanitize/browser_check.py) loads in
+# Chromium and the real servers' test compares with jvhost's answers.
+#
+# sanitizeCases is a list of groups: NAME OPTIONS CASES, where OPTIONS are
+# the options of each call and CASES a list of INPUT EXPECTED. Inputs in
+# double quotes hold control characters, written as backslash escapes. The
+# group tags holds the tags of the table of the earlier example, which
+# cleaned one tag at a time, each followed by text.
+set sanitizeCases {
+text {} {
+    {}                                  {}
+    {Fish & Chips}                      {Fish &amp; Chips}
+    {"quoted" and 'single'}             {&quot;quoted&quot; and &#39;single&#39;}
+    {1 < 2 > 0}                         {1 &lt; 2 &gt; 0}
+    {a <3 b}                            {a &lt;3 b}
+    {a < b}                             {a &lt; b}
+    {<}                                 {&lt;}
+    {</}                                {&lt;/}
+    {<<b>>}                             {&lt;<b>&gt;</b>}
+    {x<=y}                              {x&lt;=y}
+    {&amp; &lt;b&gt; &#60;script&#62;} {&amp;amp; &amp;lt;b&amp;gt; &amp;#60;script&amp;#62;}
+    {<1a>}                              {&lt;1a&gt;}
+    {<-b>}                              {&lt;-b&gt;}
+    "caf\u00e9 \u20ac <b>\u00fc</b>"    "caf\u00e9 \u20ac <b>\u00fc</b>"
+    {<b>bold</b> <i>italic</i> <em>em</em> <strong>s</strong> <code>c</code>}
+        {<b>bold</b> <i>italic</i> <em>em</em> <strong>s</strong> <code>c</code>}
+    {<p>One</p><p>Two<br>three</p><hr><blockquote>q</blockquote><pre>x</pre>}
+        {<p>One</p><p>Two<br>three</p><hr><blockquote>q</blockquote><pre>x</pre>}
+    {<ul><li>a</li><li>b</li></ul><ol><li>c</ol><dl><dt>t<dd>d</dl>}
+        {<ul><li>a</li><li>b</li></ul><ol><li>c</li></ol><dl><dt>t</dt><dd>d</dd></dl>}
+    {<h1>H</h1><h6>h</h6><sub>1</sub><sup>2</sup><small>s</small><u>u</u><s>s</s><q>q</q>}
+        {<h1>H</h1><h6>h</h6><sub>1</sub><sup>2</sup><small>s</small><u>u</u><s>s</s><q>q</q>}
+}
+case {} {
+    {<SCRIPT>alert(1)</SCRIPT>x}        {x}
+    {<ScRiPt>alert(1)</sCrIpT>x}        {x}
+    {<B>bold</B>}                       {<b>bold</b>}
+    {<A HREF=/x TITLE=y>l</A>}          {<a href="/x" title="y">l</a>}
+    {<a href=JaVaScRiPt:alert(1)>x</a>} {<a>x</a>}
+    {<IMG SRC=JAVASCRIPT:alert(1)>}     {<img>}
+    {<a href=/x ONCLICK=alert(1) OnMouseOver=alert(2)>x</a>} {<a href="/x">x</a>}
+    {<STYLE>body{}</STYLE>x}            {x}
+}
+control {} {
+    "<scr\x00ipt>alert(1)</script>x"    "alert(1)x"
+    "<a href=\"java\x00script:alert(1)\">x</a>" {<a>x</a>}
+    "<a href=\"\x01javascript:alert(1)\">x</a>" {<a>x</a>}
+    "<a href=\"java\tscript:alert(1)\">x</a>" {<a>x</a>}
+    "<a href=\"java\nscript:alert(1)\">x</a>" {<a>x</a>}
+    "<a href=\"java\rscript:alert(1)\">x</a>" {<a>x</a>}
+    "<a href=\" javascript:alert(1)\">x</a>" {<a>x</a>}
+    "<a href=\"javascript:alert(1)\x7f\">x</a>" {<a>x</a>}
+    "<a href=\"/\t/evil.example\">x</a>" {<a>x</a>}
+    "<a\thref=/x>y</a>"                 {<a href="/x">y</a>}
+    "<a\nhref=/x\ntitle=y>z</a>"        {<a href="/x" title="y">z</a>}
+    "<a\x0bhref=/x>y</a>"               {y}
+    "<a\x01>y</a>"                      {y}
+    "<b\x00>x</b>"                      {x}
+    "<a title=\"x\x01y\">z</a>"         "<a title=\"x\x01y\">z</a>"
+    "x\x00y"                            "x\x00y"
+}
+scheme {} {
+    {<a href=javascript:alert(1)>x</a>} {<a>x</a>}
+    {<a href="javascript&colon;alert(1)">x</a>} {<a href="javascript&amp;colon;alert(1)">x</a>}
+    {<a href="java&#115;cript:alert(1)">x</a>} {<a href="java&amp;#115;cript:alert(1)">x</a>}
+    {<a href="&#106;avascript:alert(1)">x</a>} {<a href="&amp;#106;avascript:alert(1)">x</a>}
+    {<a href="&#x6A;avascript:alert(1)">x</a>} {<a href="&amp;#x6A;avascript:alert(1)">x</a>}
+    {<a href="javascript&#58;alert(1)">x</a>} {<a href="javascript&amp;#58;alert(1)">x</a>}
+    {<a href="jav&#x09;ascript:alert(1)">x</a>} {<a href="jav&amp;#x09;ascript:alert(1)">x</a>}
+    {<a href="&amp;#106;avascript:alert(1)">x</a>} {<a href="&amp;#106;avascript:alert(1)">x</a>}
+    {<a href="javascript&amp;colon;alert(1)">x</a>} {<a href="javascript&amp;colon;alert(1)">x</a>}
+    {<a href=vbscript:msgbox(1)>x</a>}  {<a>x</a>}
+    {<a href="data:text/html,<script>alert(1)</script>">x</a>} {<a>x</a>}
+    {<a href=data:text/html;base64,PHNjcmlwdD5hbGVydCgxKTwvc2NyaXB0Pg==>x</a>} {<a>x</a>}
+    {<img src="data:image/svg+xml,<svg onload=alert(1)>">} {<img>}
+    {<a href=file:///etc/passwd>x</a>}  {<a>x</a>}
+    {<a href=http://evil.example/>x</a>} {<a>x</a>}
+    {<a href=https://evil.example/>x</a>} {<a>x</a>}
+    {<a href=//evil.example/>x</a>}     {<a>x</a>}
+    {<a href=/\evil.example>x</a>}      {<a>x</a>}
+    {<a href=\\evil.example>x</a>}      {<a>x</a>}
+    {<a href=http:evil.example>x</a>}   {<a>x</a>}
+    {<a href=https:/evil.example>x</a>} {<a>x</a>}
+    {<a href=mailto:me@evil.example>x</a>} {<a>x</a>}
+    {<a href=javascript:alert(1) href=/second>x</a>} {<a>x</a>}
+    {<a href=/first href=javascript:alert(1)>x</a>} {<a href="/first">x</a>}
+    {<a href=/ok?next=http://x.example/>x</a>} {<a href="/ok?next=http://x.example/">x</a>}
+    {<a href=shop/item?id=2#top>x</a>}  {<a href="shop/item?id=2#top">x</a>}
+    {<a href=#top>x</a> <a href=?page=2>y</a> <a href="">z</a>}
+        {<a href="#top">x</a> <a href="?page=2">y</a> <a href="">z</a>}
+    {<a href="/shop?item=1&amp;colour=red">x</a>} {<a href="/shop?item=1&amp;colour=red">x</a>}
+    {<a href=./javascript:alert(1)>x</a>} {<a href="./javascript:alert(1)">x</a>}
+    "<a href=\"\uff4aavascript:alert(1)\">x</a>" {<a>x</a>}
+}
+attribute {} {
+    {<img srcset="/ok.png 1x, javascript:alert(1) 2x" src=/ok.png>} {<img src="/ok.png">}
+    {<a xlink:href=javascript:alert(1)>x</a>} {<a>x</a>}
+    {<a formaction=javascript:alert(1) href=/x>x</a>} {<a href="/x">x</a>}
+    {<img src=/ok.png formaction=/x>}   {<img src="/ok.png">}
+    {<a style="background:url(javascript:alert(1))" href=/x>x</a>} {<a href="/x">x</a>}
+    {<b style="position:fixed;top:0;width:100%;height:100%">x</b>} {<b>x</b>}
+    {<img src=x onerror=alert(1)>}      {<img src="x">}
+    {<img src=x onerror="alert(1)"/>}   {<img src="x">}
+    {<b onmouseover=alert(1)>x</b>}     {<b>x</b>}
+    {<a/onclick=alert(1)/href=/x>y</a>} {<a>y</a>}
+    {<a/title=t/href=/x>y</a>}          {<a title="t/href=/x">y</a>}
+    {<a onclick=alert(1)//href=/x>y</a>} {<a>y</a>}
+    {<a hr&#101;f=javascript:alert(1)>x</a>} {<a>x</a>}
+    {<a "href"=javascript:alert(1)>x</a>} {<a>x</a>}
+    {<a href>x</a>}                     {<a>x</a>}
+    {<a title=x title=y>z</a>}          {<a title="x">z</a>}
+    {<a target=_blank rel=opener href=/x>y</a>} {<a href="/x">y</a>}
+    {<img src=/pics/fish.png alt=Fish width=10 height=20>}
+        {<img src="/pics/fish.png" alt="Fish" width="10" height="20">}
+    {<img src=x.png alt="<script>alert(1)</script>">}
+        {<img src="x.png" alt="&lt;script&gt;alert(1)&lt;/script&gt;">}
+    {<a title='&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;'>x</a>}
+        {<a title="&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;">x</a>}
+    {<a title="Fish &amp; 'Chips'">x</a>} {<a title="Fish &amp; &#39;Chips&#39;">x</a>}
+    {<p title=x class=y id=z>t</p>}     {<p>t</p>}
+    {<a title="x"href=/y>z</a>}         {<a title="x" href="/y">z</a>}
+    {<a id=x name=y>z</a>}              {<a>z</a>}
+}
+unclosed {} {
+    {<b>bold}                           {<b>bold</b>}
+    {<a href=/x>link}                   {<a href="/x">link</a>}
+    {<ul><li><b>x}                      {<ul><li><b>x</b></li></ul>}
+    {<a href="/x>y</a> <b>z</b>}        {}
+    {<a title='x>y</a> rest}            {}
+    {text <a href=/x}                   {text }
+    {text <b}                           {text }
+    {<img src=x.png}                    {}
+    {<a title="x>y" href=/z>q</a>}      {<a title="x&gt;y" href="/z">q</a>}
+    {<a title='x>"y' href=/z>q</a>}     {<a title="x&gt;&quot;y" href="/z">q</a>}
+    {<a title=x>y" href=javascript:alert(1)>q</a>} {<a title="x">y&quot; href=javascript:alert(1)&gt;q</a>}
+    {<a title="<b>">x</a>}              {<a title="&lt;b&gt;">x</a>}
+    {</b>x</i>}                         {x}
+    {x</p>}                             {x}
+    {<br></br>}                         {<br>}
+    {<p/>x}                             {<p>x</p>}
+    {<b/>x}                             {<b>x</b>}
+}
+nesting {} {
+    {<b><i>x</b>y</i>}                  {<b><i>x</i></b>y}
+    {<b><p>x</b>y</p>}                  {<b><p>x</p></b>y}
+    {<p><b>x</p>y</b>}                  {<p><b>x</b></p>y}
+    {<a href=/1>a<a href=/2>b</a>}      {<a href="/1">a</a><a href="/2">b</a>}
+    {<a href=/1><p><a href=/2>b</a>}    {<a href="/1"><p></p></a><a href="/2">b</a>}
+    {<p>a<p>b}                          {<p>a</p><p>b</p>}
+    {<p>a<ul><li>b</ul>}                {<p>a</p><ul><li>b</li></ul>}
+    {<p><b>a<blockquote>b</blockquote>} {<p><b>a</b></p><blockquote>b</blockquote>}
+    {<li>a<li>b}                        {<li>a</li><li>b</li>}
+    {<ul><li>a<ul><li>b</ul></ul>}      {<ul><li>a<ul><li>b</li></ul></li></ul>}
+    {<dl><dt>a<dd>b<dt>c</dl>}          {<dl><dt>a</dt><dd>b</dd><dt>c</dt></dl>}
+    {<h1>a<h2>b</h2></h1>}              {<h1>a</h1><h2>b</h2>}
+    {<h1><b>a</h2>}                     {<h1><b>a</b></h1>}
+    {<p>a<hr>b}                         {<p>a</p><hr>b}
+    {<b><b><b><b><b>x</b>}              {<b><b><b><b><b>x</b></b></b></b></b>}
+    {</div></body></html><b>x}          {<b>x</b>}
+    {<div><b>x</div>y}                  {<b>xy</b>}
+    {<table><tr><td><b>x</td></tr></table>y} {<b>xy</b>}
+    {<select><option><b>x</option></select>} {<b>x</b>}
+}
+foreign {} {
+    {<svg><script>alert(1)</script></svg>x} {x}
+    {<svg onload=alert(1)>x}            {}
+    {<svg><style><img src=x onerror=alert(1)></style></svg>} {}
+    {<math><mtext><table><mglyph><style><img src=x onerror=alert(1)>} {}
+    {<math><mi xlink:href=javascript:alert(1)>x</mi></math>y} {y}
+    {<svg><a xlink:href=javascript:alert(1)><text>x</text></a></svg>} {}
+    {<svg></p><style><a title="</style><img src onerror=alert(1)>">} {}
+    {<svg><![CDATA[</svg><img src=x onerror=alert(1)>]]></svg>} {<img src="x">]]&gt;}
+    {<noscript><p title="</noscript><img src=x onerror=alert(1)>"></noscript>} {<img src="x">&quot;&gt;}
+    {<template><img src=x onerror=alert(1)></template>y} {y}
+    {<textarea></textarea><img src=x onerror=alert(1)>} {<img src="x">}
+    {<title><img src=x onerror=alert(1)></title>} {}
+    {<xmp><img src=x onerror=alert(1)></xmp>y} {y}
+    {<iframe src=javascript:alert(1)></iframe>y} {y}
+    {<noembed><img src=x></noembed>y}   {y}
+    {<noframes><img src=x></noframes>y} {y}
+    {<object data=javascript:alert(1)>x</object>y} {y}
+    {<plaintext><b>x</b>}               {}
+    {<script>x</script >y<script src=/x.js></script/z>w} {yw}
+    {<script>a</scriptx>b</script>c}    {c}
+    {<style>a</style}                   {}
+    {<embed src=/x.swf>y}               {y}
+    {<base href=/evil/><meta http-equiv=refresh content=0><link rel=stylesheet href=/x.css>y} {y}
+    {<form action=javascript:alert(1)><input formaction=javascript:alert(1)><button>b</button></form>}
+        {b}
+    {<body onload=alert(1)>x}           {x}
+}
+comment {} {
+    {a<!-- c -->b}                      {ab}
+    {a<!-- <script>alert(1)</script> -->b} {ab}
+    {a<!-->b}                           {ab}
+    {a<!--->b}                          {ab}
+    {a<!---->b}                         {ab}
+    {a<!-- x --!>b}                     {ab}
+    {a<!-- x -- >b -->c}                {ac}
+    {a<!-- <!-- x --> -->b}             {a --&gt;b}
+    {a<!-- never closed <b>x}           {a}
+    {a<!--<img src=x onerror=alert(1)>-->b} {ab}
+    {<!--><img src=x onerror=alert(1)>-->} {<img src="x">--&gt;}
+    {<!---><img src=x onerror=alert(1)>-->} {<img src="x">--&gt;}
+    {a<!DOCTYPE html>b}                 {ab}
+    {a<![CDATA[<img src=x onerror=alert(1)>]]>b} {a]]&gt;b}
+    {a<?xml version="1.0"?>b}           {ab}
+    {a<?php echo 1 ?>b}                 {ab}
+    {a<!x>b}                            {ab}
+    {a<! never closed}                  {a}
+    {a</ b>c}                           {ac}
+    {a</>b}                             {ab}
+    {a</1>b}                            {ab}
+    {a<!-- x -- y --->b}                {ab}
+}
+differential {} {
+    {<a href="/x" title="a>b">c</a>}    {<a href="/x" title="a&gt;b">c</a>}
+    {<a title="x" =">" href=javascript:alert(1)>y</a>} {<a title="x">&quot; href=javascript:alert(1)&gt;y</a>}
+    {<a ="x>y" href=/z>q</a>}           {<a>y&quot; href=/z&gt;q</a>}
+    {<a ==" x>y" href=/z>q</a>}         {<a href="/z">q</a>}
+    {<a title=a"b'c href=/x>y</a>}      {<a title="a&quot;b&#39;c" href="/x">y</a>}
+    {<a title = "x" href = /y>z</a>}    {<a title="x" href="/y">z</a>}
+    {<a title=`x` href=/y>z</a>}        {<a title="`x`" href="/y">z</a>}
+    {<a href=/x/>y</a>}                 {<a href="/x/">y</a>}
+    {<img src=/x.png/>}                 {<img src="/x.png/">}
+    {<b <i>x</i>}                       {<b>x</b>}
+    {<b<i>x</i>}                        {x}
+    {<<script>script>alert(1)<</script>/script>} {&lt;/script&gt;}
+    {<scr<script>ipt>alert(1)</script>} {ipt&gt;alert(1)}
+    {<a href=/x <b>y</b>}               {<a href="/x">y</a>}
+    {<img """><script>alert(1)</script>">} {<img>&quot;&gt;}
+    {<img src="x` `<script>alert(1)</script>"` `>} {<img>}
+    {<img alt="x` `<script>alert(1)</script>"` `>} {<img alt="x` `&lt;script&gt;alert(1)&lt;/script&gt;">}
+    {<a href="&#0000106&#0000097vascript:alert(1)">x</a>} {<a href="&amp;#0000106&amp;#0000097vascript:alert(1)">x</a>}
+}
+sites {-hosts {mysite.example www.mysite.example} -mailto yes} {
+    {<a href=https://mysite.example/page>x</a>} {<a href="https://mysite.example/page">x</a>}
+    {<a href=HTTP://WWW.MYSITE.EXAMPLE>x</a>} {<a href="HTTP://WWW.MYSITE.EXAMPLE">x</a>}
+    {<a href=http://mysite.example:8080/?q#f>x</a>} {<a href="http://mysite.example:8080/?q#f">x</a>}
+    {<img src=https://mysite.example/a.png>} {<img src="https://mysite.example/a.png">}
+    {<a href=https://mysite.example.evil.example/>x</a>} {<a>x</a>}
+    {<a href=https://evil.example/mysite.example>x</a>} {<a>x</a>}
+    {<a href=https://mysite.example@evil.example/>x</a>} {<a>x</a>}
+    {<a href=https://user:pw@mysite.example/>x</a>} {<a>x</a>}
+    {<a href=https://mysite%2eexample/>x</a>} {<a>x</a>}
+    {<a href=https:///mysite.example/>x</a>} {<a>x</a>}
+    {<a href=https:mysite.example>x</a>} {<a>x</a>}
+    {<a href=https://mysite.example.>x</a>} {<a>x</a>}
+    {<a href=ftp://mysite.example/>x</a>} {<a>x</a>}
+    {<a href=//mysite.example/>x</a>}   {<a>x</a>}
+    {<a href=mailto:tom@example.com>x</a>} {<a href="mailto:tom@example.com">x</a>}
+    {<a href=MAILTO:tom@example.com?subject=Fish%20%26%20Chips>x</a>} {<a href="MAILTO:tom@example.com?subject=Fish%20%26%20Chips">x</a>}
+    {<a href="mailto:tom@example.com?body=<script>">x</a>} {<a href="mailto:tom@example.com?body=&lt;script&gt;">x</a>}
+    "<a href=\"mail\tto:x@y\">x</a>"    {<a>x</a>}
+    {<a href=javascript:alert(1)>x</a>} {<a>x</a>}
+    {<img src=mailto:x@y>}              {<img src="mailto:x@y">}
+}
+narrow {-tags {a title b {}}} {
+    {<a href=/x title=y>z</a><i>i</i><b>b</b>} {<a title="y">z</a>i<b>b</b>}
+    {<img src=/x.png><p>p</p>}          {p}
+}
+wide {-tags {a {href title} div {title} span {} table {} tr {} td {} img {src alt} video {src poster} form {action} button {formaction}}} {
+    {<div title=t>x<span>y</div>z}      {<div title="t">x<span>y</span></div>z}
+    {<video src=/v.mp4 poster=javascript:alert(1)></video>} {<video src="/v.mp4"></video>}
+    {<form action=https://evil.example/><button formaction=/ok>b</button></form>} {<form><button formaction="/ok">b</button></form>}
+    {<p>x</p>}                          {x}
+}
+tags {} {
+    {<script src=/x.js>t}                {}
+    {<SCRIPT SRC=/x.js>t}                {}
+    <Script/src=/x.js>t                  {}
+    "<script\x09src=/x.js>t"             {}
+    <style>t                             {}
+    <plaintext>t                         {}
+    {<iframe title=x>t}                  {}
+    {<base href=/evil/>t}                t
+    <svg>t                               {}
+    {<svg onload=alert(1)>t}             {}
+    <math>t                              {}
+    {<object data=/x.swf>t}              {}
+    {<embed src=/x.swf>t}                t
+    {<form action=/x>t}                  t
+    {<input formaction=/x>t}             t
+    {<button formaction=javascript:alert(1)>t} t
+    {<meta http-equiv=refresh content="0;url=javascript:alert(1)">t} t
+    {<link rel=stylesheet href=/x.css>t} t
+    <textarea>t                          {}
+    <title>t                             {}
+    <template>t                          {}
+    <noscript>t                          {}
+    <xmp>t                               {}
+    "<scr\x01ipt>t"                      t
+    "<a\x01>t"                           t
+    "<a\x0bhref=/x>t"                    t
+    <a-b>t                               t
+    <h7>t                                t
+    <h1x>t                               t
+    <1a>t                                {&lt;1a&gt;t}
+    <p>t                                 <p>t</p>
+    <P>t                                 <p>t</p>
+    <h1>t                                <h1>t</h1>
+    {<H6 title=x>t}                      <h6>t</h6>
+    <br/>t                               <br>t
+    {<br />t}                            <br>t
+    <hr>t                                <hr>t
+    {<strong onmouseover=alert(1)>t}     <strong>t</strong>
+    {<blockquote cite=javascript:alert(1)>t} <blockquote>t</blockquote>
+    </a>t                                t
+    </A>t                                t
+    </h1>t                               t
+    {</a title=x>t}                      t
+    "</a\x0a>t"                          t
+    </a/>t                               t
+    </script>t                           t
+    </STYLE>t                            t
+    </iframe>t                           t
+    </>t                                 t
+    {</ a>t}                             t
+    <//a>t                               t
+    </a-b>t                              t
+    <>t                                  {&lt;&gt;t}
+    {< a href=/x>t}                      {&lt; a href=/x&gt;t}
+    "<\x09a>t"                           "&lt;\x09a&gt;t"
+    {<!-- x>t}                           {}
+    {<!-- x -->t}                        t
+    <!--<script>alert(1)</script>-->t    t
+    {<!DOCTYPE html>t}                   t
+    {<![CDATA[<script>alert(1)</script>]]>t} {alert(1)]]&gt;t}
+    {<?xml version="1.0"?>t}             t
+    <!>t                                 t
+    {<3 >t}                              {&lt;3 &gt;t}
+    <=>t                                 {&lt;=&gt;t}
+    <\"a\">t                             {&lt;&quot;a&quot;&gt;t}
+    {<a href="/shop?item=1&amp;colour=red" onclick="steal()" title='Fish &amp; "Chips"'>t} {<a href="/shop?item=1&amp;colour=red" title="Fish &amp; &quot;Chips&quot;">t</a>}
+    {<A HREF=/x TITLE=y>t}               {<a href="/x" title="y">t</a>}
+    <a/href=/x>t                         {<a href="/x">t</a>}
+    {<a title="x"/href=/y>t}             {<a title="x" href="/y">t</a>}
+    "<a\x09href=/x>t"                    {<a href="/x">t</a>}
+    "<a\x0ahref=/x\x0atitle=y>t"         {<a href="/x" title="y">t</a>}
+    "<a\x0d\x0a\x09href=/x>t"            {<a href="/x">t</a>}
+    {<a href>t}                          <a>t</a>
+    {<a href="">t}                       {<a href="">t</a>}
+    {<a title=x title=y>t}               {<a title="x">t</a>}
+    {<a hr&#101;f=javascript:alert(1)>t} <a>t</a>
+    {<a "href"=javascript:alert(1)>t}    <a>t</a>
+    {<a xlink:href=javascript:alert(1)>t} <a>t</a>
+    {<a style="background:url(javascript:alert(1))" href=/x>t} {<a href="/x">t</a>}
+    {<a onclick=alert(1) ONMOUSEOVER=alert(2) href=/x>t} {<a href="/x">t</a>}
+    {<a target=_blank href=/x>t}         {<a href="/x">t</a>}
+    {<img src=/pics/fish.png alt=Fish width=10 height=20>t} {<img src="/pics/fish.png" alt="Fish" width="10" height="20">t}
+    {<img src=x.png alt="<script>alert(1)</script>" onerror=alert(1) nowrap>t} {<img src="x.png" alt="&lt;script&gt;alert(1)&lt;/script&gt;">t}
+    {<img srcset="/evil.png 2x" src=/ok.png>t} {<img src="/ok.png">t}
+    {<img formaction=/x src=/ok.png>t}   {<img src="/ok.png">t}
+    {<p title=x>t}                       <p>t</p>
+    {<a title=&lt;b&gt;>t}               {<a title="&lt;b&gt;">t</a>}
+    {<a title='&quot;&gt;&lt;script&gt;'>t} {<a title="&quot;&gt;&lt;script&gt;">t</a>}
+    "<a title=\"x\x01y\">t"              "<a title=\"x\x01y\">t</a>"
+    {<a title="unterminated href=/x>t}   {}
+    {<a title='unterminated>t}           {}
+    {<a href='javascript:alert(1)>t}     {}
+    {<a href=javascript:alert(1) title=plain>t} {<a title="plain">t</a>}
+    {<a href=JaVaScRiPt:alert(1)>t}      <a>t</a>
+    {<a href=" javascript:alert(1)">t}   <a>t</a>
+    "<a href=\"java\x09script:alert(1)\">t" <a>t</a>
+    "<a href=\"\x01javascript:alert(1)\">t" <a>t</a>
+    {<a href=vbscript:msgbox(1)>t}       <a>t</a>
+    {<a href=data:text/html,<script>alert(1)</script>>t} {<a>alert(1)&gt;t</a>}
+    {<a href=http://evil.example/>t}     <a>t</a>
+    {<a href=//evil.example/>t}          <a>t</a>
+    {<a href=/\evil.example>t}           <a>t</a>
+    {<a href=\\evil.example>t}           <a>t</a>
+    "<a href=\"/\x09/evil.example\">t"   <a>t</a>
+    {<a href=javascript:alert(1) href=/second>t} <a>t</a>
+    {<a href=/first href=javascript:alert(1)>t} {<a href="/first">t</a>}
+    {<a href=/ok?next=http://x.example/>t} {<a href="/ok?next=http://x.example/">t</a>}
+    {<a href=shop/item?id=2#top>t}       {<a href="shop/item?id=2#top">t</a>}
+    {<a href=#top>t}                     {<a href="#top">t</a>}
+    {<a href=?page=2>t}                  {<a href="?page=2">t</a>}
+    {<img src=javascript:alert(1)>t}     <img>t
+    {<img src=data:image/png;base64,AAAA>t} <img>t
+    {<img src=//evil.example/x.png>t}    <img>t
+    {<img src=/\evil.example/x.png>t}    <img>t
+    {<img SRC=/ok.png>t}                 {<img src="/ok.png">t}
+    {<img src=/ok.png src=javascript:alert(1)>t} {<img src="/ok.png">t}
+    {<a href="java&#115;cript:alert(1)">t} {<a href="java&amp;#115;cript:alert(1)">t</a>}
+    {<a href="javascript&colon;alert(1)">t} {<a href="javascript&amp;colon;alert(1)">t</a>}
+    {<a href="/x&amp;#58;y">t}           {<a href="/x&amp;#58;y">t</a>}
+}
+}
+
+# Returns count comments made of the pieces that matter to a tokenizer, a
+# sanitizer and a URL parser, from the seed seed: brackets, quotes, '=',
+# '/', white space and control bytes, entity and comment openers, tag and
+# attribute names, schemes and hosts.
+proc sanitizeRandomComments {seed count} {
+    set pieces {}
+    lappend pieces < > </ /> = \" ' / ! - -- ? & # \; : \\ \t \n \f \r " " \v \x00 \x01 \x7f
+    lappend pieces a b i p li ul h1 img br script style svg math textarea title xmp
+    lappend pieces iframe noscript template plaintext div table
+    lappend pieces href src title alt onerror onclick style srcset xlink:href formaction
+    lappend pieces javascript: java\tscript: JaVaScRiPt: data: mailto:x@y.example
+    lappend pieces https://mysite.example/ http://evil.example/ // /x ?q #f
+    lappend pieces <!-- --> --!> <! <? \]\]> <!\[CDATA\[ &amp\; &lt\; &#106\; &#x6A\; &quot\;
+    lappend pieces alert(1) x y z \u00e9 \u20ac
+    set comments {}
+    expr {srand($seed)}
+    for {set i 0} {$i < $count} {incr i} {
+        set comment ""
+        for {set j [expr {1 + int(rand() * 40)}]} {$j > 0} {incr j -1} {
+            append comment [lindex $pieces [expr {int(rand() * [llength $pieces])}]]
+        }
+        lappend comments $comment
+    }
+    return $comments
+}
