@@ -61,7 +61,7 @@ PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
 FORMAT_PACKAGES := clang-format-14
 CHECK_PACKAGES := $(BUILD_PACKAGES) libgtest-dev googletest
 TEST_PACKAGES  := $(PACKAGE_PACKAGES) $(FORMAT_PACKAGES) libgtest-dev googletest valgrind \
-                  lintian man-db wrk
+                  lintian man-db wrk chromium python3
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang-14 libclang-rt-14-dev
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev gnuplot-nox
 
@@ -251,12 +251,15 @@ test-tcl9-tsan: servers
 	$(TSAN_ENV) ctest --test-dir $(TCL9_TSAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The module and its manual page into PREFIX/bin and PREFIX/share/man/mann,
-# built on their own: installing needs neither the tests nor the host. As
+# and its Tcl library (INSTALL_TCL_DIR), built on their own: installing needs neither the tests nor the host. As
 # the servers' own modules do, AOLSERVER=DIR or NAVISERVER=DIR names the
 # server's directory as the prefix, so the module lands in DIR/bin, built
 # for the Tcl that server runs (a TCL= of another version is refused).
 # make install ends with the man command that shows the manual page there.
 INSTALL_PREFIX = $(abspath $(or $(AOLSERVER),$(NAVISERVER),$(PREFIX)))
+# The module's Tcl library goes where the server sources a module's
+# library: AOLserver's HOME/modules/tcl/jvhtml, NaviServer's HOME/tcl/jvhtml.
+INSTALL_TCL_DIR = $(if $(AOLSERVER),modules/tcl/jvhtml,$(if $(NAVISERVER),tcl/jvhtml,share/jvhtml/tcl))
 # Refuses both server names, and a server's name for a folder that holds no
 # such server, before anything is built or created; then configures and
 # builds the module alone for the Tcl that make install builds for.
@@ -267,7 +270,7 @@ INSTALL_STEP = if [ -n "$(AOLSERVER)" ] && [ -n "$(NAVISERVER)" ]; then \
 	tools/ensure-packages $(BUILD_PACKAGES) && \
 	config=$$(tools/tcl-config install "$(TCL)" "$(AOLSERVER)$(NAVISERVER)") && set -x && \
 	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-	    -DTCL_CONFIG=$$config $(CMAKE_ARGS) && \
+	    -DTCL_CONFIG=$$config -DJVHTML_TCL_DIR=$(INSTALL_TCL_DIR) $(CMAKE_ARGS) && \
 	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target jvhtml
 install:
 	@$(INSTALL_STEP) && cmake --install $(INSTALL_BUILD) --prefix $(INSTALL_PREFIX) && \

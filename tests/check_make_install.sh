@@ -2,8 +2,9 @@
 # check_make_install.sh SOURCE JVHOST BUILD TCL_CONFIG -- make install, for
 # the Tcl of TCL_CONFIG (JVHOST's), into a scratch PREFIX and into scratch
 # homes of AOLserver and NaviServer, building in BUILD: each puts the
-# module into DIR/bin and its manual page into DIR/share/man/mann and
-# prints the man command that shows the page; the installed module works,
+# module into DIR/bin, its manual page into DIR/share/man/mann and its Tcl
+# library where the server sources it, and prints the man command that
+# shows the page; the installed module and library work,
 # and make uninstall with the same words removes those files and no other.
 # A server's name wins over PREFIX. Refused with one line before anything
 # is built or created: both server names at once, a TCL= that the named
@@ -86,11 +87,22 @@ for words in PREFIX="$scratch/prefix" AOLSERVER="$scratch/aolserver" \
   if ! make_install "$words"; then
     fail "make install $words"; cat "$scratch/log"; continue
   fi
+  # The Tcl library where that server sources the library of a module
+  # loaded as jvhtml.
+  case $variable in
+    AOLSERVER) library=modules/tcl/jvhtml ;;
+    NAVISERVER) library=tcl/jvhtml ;;
+    *) library=share/jvhtml/tcl ;;
+  esac
   added=$(files "$dir" | comm -13 "$scratch/before" - | tr '\n' ' ')
-  [ "$added" = "./bin/jvhtml.so ./share/man/mann/jvhtml.n " ] ||
-    fail "make install $words installed: $added"
+  expected=$(printf '%s\n' ./bin/jvhtml.so ./share/man/mann/jvhtml.n "./$library/sanitize.tcl" |
+             sort | tr '\n' ' ')
+  [ "$added" = "$expected" ] || fail "make install $words installed: $added"
   out=$(echo 'puts [jv_quotehtml <ok>]' | "$host" "$dir/bin/jvhtml.so")
   [ "$out" = "&lt;ok&gt;" ] || fail "the module installed with $variable printed: $out"
+  out=$(echo "source $dir/$library/sanitize.tcl; puts [jvhtml::sanitize {<b>x<script>}]" |
+        "$host" "$dir/bin/jvhtml.so")
+  [ "$out" = "<b>x</b>" ] || fail "the Tcl library installed with $variable printed: $out"
   command=$(sed -n 's/^The manual page: //p' "$scratch/log")
   [ "$command" = "man -M $dir/share/man jvhtml" ] ||
     { fail "make install $words named the manual page as: $command"; cat "$scratch/log"; }
@@ -140,5 +152,5 @@ grep -q -x "make install: the server in $server runs Tcl 9.0, TCL=/usr is Tcl 8.
 [ ! -e "$server/bin" ] || fail "make install with a mismatched Tcl installed something"
 
 [ "$failures" -eq 0 ] &&
-  echo "make install: PREFIX, AOLSERVER and NAVISERVER install into DIR/bin, name the manual page's man command, and refuse a folder without such a server"
+  echo "make install: PREFIX, AOLSERVER and NAVISERVER install into DIR/bin and the library's folder, name the manual page's man command, and refuse a folder without such a server"
 exit "$failures"

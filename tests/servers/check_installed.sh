@@ -1,22 +1,39 @@
 #!/bin/sh
-# check_installed.sh SOURCE PREFIX WORK -- installs the module as a user of
-# the server in PREFIX does, "make install AOLSERVER=HOME" or "make install
-# NAVISERVER=HOME", into a home of that server, and has the server load it
-# there by its bare name, jvhtml.so, from the home's bin folder.
+# check_installed.sh SOURCE PREFIX WORK JVHOST MODULE -- installs the module
+# as a user of the server in PREFIX does, "make install AOLSERVER=HOME" or
+# "make install NAVISERVER=HOME", into a home of that server, and has the
+# server load it there by its bare name, jvhtml.so, from the home's bin
+# folder; then jvhtml::sanitize from the Tcl library installed with it is
+# in a page that sources nothing and answers as JVHOST with MODULE and the
+# library of the checkout, byte for byte.
 #
 # The home is the server's own prefix seen through symbolic links, with bin
-# a folder of its own, so that the test writes nothing into an installed
-# server.
+# and the folders that make install puts the library into (modules/tcl for
+# AOLserver, tcl for NaviServer) folders of its own, so that the test
+# writes nothing into an installed server.
 set -eu
-source=$1 prefix=$2 work=$3
+source=$1 prefix=$2 work=$3 host=$4 module=$5
 rm -rf "$work"
 home=$work/home
-mkdir -p "$home/bin"
+# Mirrors the folder DIR of the prefix into the home: a folder of its own
+# whose entries link to the prefix's, but for those of its subfolders that
+# are named too (modules before modules/tcl).
+mirror() {
+  mkdir -p "$home/$1"
+  for entry in "$prefix/$1"/*; do
+    [ -e "$entry" ] || continue
+    case " $own " in *" $1/$(basename "$entry") "*) continue ;; esac
+    ln -s "$entry" "$home/$1/"
+  done
+}
+own="bin modules modules/tcl tcl"
+mkdir -p "$home"
 for entry in "$prefix"/*; do
-  [ "$(basename "$entry")" = bin ] || ln -s "$entry" "$home/"
+  case " $own " in *" $(basename "$entry") "*) continue ;; esac
+  ln -s "$entry" "$home/"
 done
-for entry in "$prefix"/bin/*; do
-  ln -s "$entry" "$home/bin/"
+for folder in $own; do
+  mirror "$folder"
 done
 if [ -f "$prefix/include/nsversion.h" ]; then variable=NAVISERVER; else variable=AOLSERVER; fi
 # Nothing of the make that may have started the tests reaches this one.
@@ -39,4 +56,8 @@ if [ "$(id -u)" -ne 0 ] || unshare --mount true 2> /dev/null; then
 else
   echo "note: no mount namespace can be made here; the server's home is left in a folder open to others"
 fi
-exec tclsh8.6 "$source/tests/servers/run.tcl" "$home" jvhtml.so "$work/run" installed
+tclsh8.6 "$source/tests/servers/run.tcl" "$home" jvhtml.so "$work/run" installed
+printf '%s\n' "source $source/tcl/sanitize.tcl" "source $source/tests/sanitize/answers.tcl" \
+  'puts -nonewline [sanitizeAnswers]' | "$host" "$module" > "$work/answers"
+exec tclsh8.6 "$source/tests/servers/run.tcl" "$home" jvhtml.so "$work/run-library" library \
+  "$work/answers"

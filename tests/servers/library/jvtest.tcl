@@ -296,6 +296,19 @@ if {[info commands jv_attributes2set] ne ""} {
 }
 ns_schedule_proc -once 0 {nsv_set jvtest scheduled [jvtest_probe]}
 
+# What jvhtml::sanitize, as the server's interpreter has it without any
+# source of the library, makes of the comments of tests/sanitize/answers.tcl
+# (the file named by the query): its lines, or one line saying it is not
+# there.
+proc jvtest_sanitize {args} {
+    if {[info commands ::jvhtml::sanitize] eq ""} {
+        ns_return 200 text/plain "jvtest: no jvhtml::sanitize in the page\n"
+        return
+    }
+    uplevel #0 [list source [ns_queryget file]]
+    ns_return 200 text/plain [sanitizeAnswers]
+}
+
 ns_register_proc GET /jvtest/probe jvtest_probe_page
 ns_register_proc GET /jvtest/script jvtest_script
 ns_register_proc GET /jvtest/contexts jvtest_contexts
@@ -312,3 +325,5 @@ ns_register_proc GET /jvtest/sets/scheduled jvtest_sets_scheduled
 ns_register_proc POST /jvtest/sets/leave jvtest_sets_leave
 ns_register_proc GET /jvtest/sets/startup jvtest_sets_startup
 ns_register_proc GET /jvtest/rss jvtest_rss_page
+ns_register_proc GET /jvtest/sanitize jvtest_sanitize
+
