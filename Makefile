@@ -304,7 +304,7 @@ package:
 
 test-package: build-tests package
 	tools/test-package $(PACKAGE_BUILD)/jvhtml_*.deb $(BUILD)/jvhost
-	tests/servers/check_package.sh $(PACKAGE_BUILD)/jvhtml_*.deb $(SERVER_PREFIXES)
+	tests/servers/check_package.sh $(PACKAGE_BUILD)/jvhtml_*.deb $(SERVER_PREFIXES) $(BUILD)/jvhost
 
 # Each fuzz target for FUZZ_SECONDS, all at once; any finding fails.
 fuzz:

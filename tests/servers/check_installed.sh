@@ -15,26 +15,7 @@ set -eu
 source=$1 prefix=$2 work=$3 host=$4 module=$5
 rm -rf "$work"
 home=$work/home
-# Mirrors the folder DIR of the prefix into the home: a folder of its own
-# whose entries link to the prefix's, but for those of its subfolders that
-# are named too (modules before modules/tcl).
-mirror() {
-  mkdir -p "$home/$1"
-  for entry in "$prefix/$1"/*; do
-    [ -e "$entry" ] || continue
-    case " $own " in *" $1/$(basename "$entry") "*) continue ;; esac
-    ln -s "$entry" "$home/$1/"
-  done
-}
-own="bin modules modules/tcl tcl"
-mkdir -p "$home"
-for entry in "$prefix"/*; do
-  case " $own " in *" $(basename "$entry") "*) continue ;; esac
-  ln -s "$entry" "$home/"
-done
-for folder in $own; do
-  mirror "$folder"
-done
+"$(dirname "$0")/mirror_home.sh" "$prefix" "$home"
 if [ -f "$prefix/include/nsversion.h" ]; then variable=NAVISERVER; else variable=AOLSERVER; fi
 # Nothing of the make that may have started the tests reaches this one.
 unset MAKEFLAGS MFLAGS MAKELEVEL AOLSERVER NAVISERVER PREFIX TCL

@@ -1,5 +1,5 @@
 #!/bin/sh
-# check_package.sh DEB PREFIXES -- unpacks the Debian package into a
+# check_package.sh DEB PREFIXES JVHOST -- unpacks the Debian package into a
 # scratch root and has each real server named in PREFIXES (the "KIND
 # PREFIX" lines that tools/servers writes) load the packaged module by its
 # full path: on Tcl 8.6 it works, and a server on another Tcl refuses it
@@ -8,8 +8,13 @@
 # package for that processor is unpacked there, and the server loads the
 # module by its path in the package. Servers of another processor than the
 # package's are passed over, with a line saying so.
+# On Tcl 8.6 and this processor, in a home of that server where the
+# package's Tcl library folder is linked in as the README says
+# (HOME/modules/tcl/jvhtml for AOLserver, HOME/tcl/jvhtml for NaviServer),
+# jvhtml::sanitize is in a page and answers as JVHOST with the packaged
+# module and library, byte for byte.
 set -eu
-deb=$(realpath "$1") prefixes=$2
+deb=$(realpath "$1") prefixes=$2 host=$3
 here=$(cd "$(dirname "$0")" && pwd)
 tools=$here/../../tools
 work=$(mktemp -d)
@@ -40,6 +45,17 @@ while read -r kind prefix; do
   version=$("$tools/tcl-config" version "$("$tools/tcl-config" server "$prefix")")
   if [ "$version" = 8.6 ]; then
     tclsh8.6 "$here/run.tcl" "$prefix" "$path" "$work/run" installed < /dev/null
+    if [ -z "$sysroot" ]; then
+      library=$work/root/usr/share/tcltk/jvhtml
+      home=$work/home-$kind
+      "$here/mirror_home.sh" "$prefix" "$home"
+      if [ -f "$prefix/include/nsversion.h" ]; then link=$home/tcl/jvhtml; else link=$home/modules/tcl/jvhtml; fi
+      ln -s "$library" "$link"
+      printf '%s\n' "source $library/sanitize.tcl" "source $here/../sanitize/answers.tcl" \
+        'puts -nonewline [sanitizeAnswers]' | "$host" "$module" > "$work/answers"
+      tclsh8.6 "$here/run.tcl" "$home" "$module" "$work/run-library" library "$work/answers" \
+        < /dev/null
+    fi
   else
     tclsh8.6 "$here/run.tcl" "$prefix" "$path" "$work/run" refused 8.6 < /dev/null
   fi
