@@ -5,8 +5,8 @@
 # the visitor typed is escaped with jv_quotehtml before it is written, in
 # text and in attribute values alike, so that none of it can open a tag or
 # end the attribute it stands in. The link's attributes are read with
-# jv_attributes2set and listed, not written back as a link: for that, see
-# cleanTag in examples/sanitize_tag.tcl.
+# jv_attributes2set and listed, not written back as a link: for a comment
+# written back as HTML, see sanitize.adp beside this page.
 #
 #   /comment.adp?name=Tom&comment=Fish+%26+%22Chips%22&tag=title%3DFish
 set name [ns_queryget name]
