@@ -235,7 +235,7 @@ proc ::jvhtml::SiteLink {url hosts mailto} {
     if {[regexp {[\x00-\x20\x7f\\]} $url]} {
         return 0
     }
-    if {[regexp {^[^:/?#]*([/?#]|$)} $url] && ![string match //* $url]} {
+    if {[regexp {^[^:/?#]*(?:[/?#]|$)} $url] && ![string match //* $url]} {
         return 1
     }
     if {[regexp -nocase {^https?://([A-Za-z0-9.-]+)(?::[0-9]*)?([/?#]|$)} $url -> host]} {
@@ -380,7 +380,10 @@ proc ::jvhtml::Rewrite {html tags hosts mailto} {
     while {[set lt [string first < $html $at]] >= 0} {
         append out [jv_quotehtml [string range $html $at [expr {$lt - 1}]]]
         set at [expr {$lt + 1}]
-        if {[regexp -start $at -indices {\A(/?)([A-Za-z][^\t\n\f\r />]*)} $html -> slash nameAt]} {
+        # The '/' of an end tag is looked at apart: an optional group in
+        # the name's pattern makes Tcl's matcher ten times slower.
+        set endTag [expr {[string index $html $at] eq "/"}]
+        if {[regexp -start [expr {$at + $endTag}] -indices {\A[A-Za-z][^\t\n\f\r />]*} $html nameAt]} {
             set name [string range $html {*}$nameAt]
             set end [TagEnd $html [expr {[lindex $nameAt 1] + 1}]]
             if {$end < 0} {
@@ -393,7 +396,7 @@ proc ::jvhtml::Rewrite {html tags hosts mailto} {
                 continue
             }
             set name [string tolower $name]
-            if {[lindex $slash 1] >= [lindex $slash 0]} {
+            if {$endTag} {
                 # An end tag closes the element it names and every one
                 # opened inside it; one for no open element is dropped.
                 set index [lsearch -exact $open $name]
