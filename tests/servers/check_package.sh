@@ -1,5 +1,5 @@
 #!/bin/sh
-# check_package.sh DEB PREFIXES JVHOST -- unpacks the Debian package into a
+# check_package.sh DEB PREFIXES ?JVHOST? -- unpacks the Debian package into a
 # scratch root and has each real server named in PREFIXES (the "KIND
 # PREFIX" lines that tools/servers writes) load the packaged module by its
 # full path: on Tcl 8.6 it works, and a server on another Tcl refuses it
@@ -14,7 +14,7 @@
 # jvhtml::sanitize is in a page and answers as JVHOST with the packaged
 # module and library, byte for byte.
 set -eu
-deb=$(realpath "$1") prefixes=$2 host=$3
+deb=$(realpath "$1") prefixes=$2 host=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 tools=$here/../../tools
 work=$(mktemp -d)
@@ -45,7 +45,7 @@ while read -r kind prefix; do
   version=$("$tools/tcl-config" version "$("$tools/tcl-config" server "$prefix")")
   if [ "$version" = 8.6 ]; then
     tclsh8.6 "$here/run.tcl" "$prefix" "$path" "$work/run" installed < /dev/null
-    if [ -z "$sysroot" ]; then
+    if [ -z "$sysroot" ] && [ -n "$host" ]; then
       library=$work/root/usr/share/tcltk/jvhtml
       home=$work/home-$kind
       "$here/mirror_home.sh" "$prefix" "$home"
