@@ -315,19 +315,27 @@ template <class V>
  * one step's mask is ready two or three instructions after the last one's;
  * selecting with masks made from a comparison, as GCC does for x86-64 from
  * the same choice written in C++, puts five and more between them. For
- * AArch64 it makes the choice written in C++ by conditional selects on one
- * comparison, as the assembly would.
+ * AArch64 GCC makes that choice a branch, which the text decides: there
+ * the same steps are conditional selects on one comparison.
  */
 template <class V>
 [[gnu::always_inline]] inline std::uint64_t NextMask(std::uint64_t *mask, std::uint64_t *next,
                                                      std::uint64_t following) {
-#if !defined(__x86_64__)
-    const bool empty = *mask == 0;
-    const std::uint64_t rest = *mask & (*mask - 1);
-    *mask = empty ? *next : rest;
-    *next = empty ? following : *next;
-    return empty ? ~std::uint64_t{0} : 0;
-#else
+#if defined(__aarch64__)
+    std::uint64_t rest;
+    std::uint64_t none;
+    asm("sub %[rest], %[mask], #1\n\t"
+        "and %[rest], %[rest], %[mask]\n\t"
+        "cmp %[mask], #0\n\t"
+        "csel %[rest], %[next], %[rest], eq\n\t"
+        "csel %[next], %[following], %[next], eq\n\t"
+        "csetm %[none], eq"
+        : [rest] "=&r"(rest), [next] "+r"(*next), [none] "=r"(none)
+        : [mask] "r"(*mask), [following] "r"(following)
+        : "cc");
+    *mask = rest;
+    return none;
+#elif defined(__x86_64__)
     std::uint64_t none;
     if constexpr (V::kBmi1) {
         /* BLSR sets the carry where its operand is zero. */
@@ -352,6 +360,8 @@ template <class V>
         *mask = rest;
     }
     return none;
+#else
+#error "NextMask has no steps for this processor"
 #endif
 }
 

@@ -44,6 +44,17 @@ struct Neon {
     static Vec Sub(Vec a, Vec b) { return vsubq_u8(a, b); }
     static Vec Add(Vec a, Vec b) { return vaddq_u8(a, b); }
     static Vec Zero() { return vdupq_n_u8(0); }
+    /*
+     * A block's four loads, then its four stores, which GCC pairs (LDP, STP):
+     * written as vector_ops.h's loop, GCC 12 keeps it a loop for AArch64.
+     */
+    static void CopyBlock(char *to, const char *from) {
+        const Vec a = Load(from), b = Load(from + 16), c = Load(from + 32), d = Load(from + 48);
+        Store(to, a);
+        Store(to + 16, b);
+        Store(to + 32, c);
+        Store(to + 48, d);
+    }
     /* The byte of table that each byte of index, below 16, picks. */
     static Vec Shuffle(Vec table, Vec index) { return vqtbl1q_u8(table, index); }
     /* The sum of the 16 bytes fits the 16 bits of the add across the vector. */

@@ -89,6 +89,8 @@ template <class V, class Match>
     using Marks = decltype(match(V::Load(p)));
     if constexpr (requires(const Marks *marks) { V::BlockMask(marks); }) {
         Marks marks[kBlock / V::kWidth];
+        /* Unrolled, so that the marks stay in registers (GCC 12 for AArch64 keeps the loop). */
+#pragma GCC unroll 8
         for (std::ptrdiff_t i = 0; i < kBlock; i += V::kWidth) {
             marks[i / V::kWidth] = match(V::Load(p + i));
         }
