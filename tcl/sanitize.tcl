@@ -30,8 +30,9 @@ namespace eval ::jvhtml {
 
     # Tags no allowlist may name, and why: they run script or style the
     # page, load other documents, change the page's own links and headers,
-    # switch the browser into another parser, or hold text the browser does
-    # not read as markup, so that what is written here is not what it reads.
+    # switch the browser into another parser, hold text the browser does
+    # not read as markup, or nest by rules of their own, so that what is
+    # written here is not what the browser reads.
     variable refusedTags {
         script   {it runs script}
         style    {it styles the whole page}
@@ -59,6 +60,19 @@ namespace eval ::jvhtml {
         noembed  {its content is not read as markup}
         noframes {its content is not read as markup}
     }
+    # Elements for which a browser's tree builder has rules of its own
+    # (tables move text out of themselves, a select drops tags and outlives
+    # the end tags around it, forms and buttons close and ignore each
+    # other, ruby text closes its siblings): written back balanced, they
+    # would still not nest as written, and could hold the rest of the page.
+    foreach tag {
+        table caption colgroup col tbody thead tfoot tr td th
+        select option optgroup datalist form button input keygen image isindex
+        nobr ruby rb rt rtc rp marquee
+    } {
+        dict set refusedTags $tag {the browser nests it by rules of its own, which could let it hold the rest of the page}
+    }
+    unset tag
 
     # Attributes no allowlist may name, and why; every on* attribute is
     # refused too (see CheckedTags).

@@ -3,7 +3,7 @@
 by a browser and by Python's html.parser.
 
 jvhost runs outputs.tcl, which sanitizes the comments of the shared table
-(cases.tcl) and random comments. All outputs go into one page, each in a
+(cases.tcl), random comments and random tag soup. All outputs go into one page, each in a
 container of its own followed by an end marker, and headless Chromium
 (Debian's chromium, or CHROMIUM=path) loads it from a file with
 --dump-dom. A script of this test, and nothing of the outputs, checks the
@@ -323,10 +323,11 @@ def main():
         for problem in problems[:50]:
             print(problem)
         fail("%d problems in %d outputs" % (len(problems), len(cases)))
-    table = sum(1 for record in records if not record[0].startswith("random"))
-    print("browser check: %d outputs (%d of the table, %d random) checked in Chromium and "
-          "html.parser; the checks found the fault of each of %d raw comments"
-          % (len(cases), table, len(cases) - table, len(CONTROLS)))
+    table = sum(1 for record in records if not record[0].startswith(("random", "soup")))
+    soup = sum(1 for record in records if record[0].startswith("soup"))
+    print("browser check: %d outputs (%d of the table, %d random, %d of tag soup) checked in "
+          "Chromium and html.parser; the checks found the fault of each of %d raw comments"
+          % (len(cases), table, len(cases) - table - soup, soup, len(CONTROLS)))
 
 
 if __name__ == "__main__":

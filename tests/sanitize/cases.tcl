@@ -261,11 +261,13 @@ narrow {-tags {a title b {}}} {
     {<a href=/x title=y>z</a><i>i</i><b>b</b>} {<a title="y">z</a>i<b>b</b>}
     {<img src=/x.png><p>p</p>}          {p}
 }
-wide {-tags {a {href title} div {title} span {} table {} tr {} td {} img {src alt} video {src poster} form {action} button {formaction}}} {
+wide {-tags {a {href title} div {title} span {} img {src alt} video {src poster} blockquote {cite}}} {
     {<div title=t>x<span>y</div>z}      {<div title="t">x<span>y</span></div>z}
     {<video src=/v.mp4 poster=javascript:alert(1)></video>} {<video src="/v.mp4"></video>}
-    {<form action=https://evil.example/><button formaction=/ok>b</button></form>} {<form><button formaction="/ok">b</button></form>}
+    {<blockquote cite=https://evil.example/>q</blockquote><blockquote cite=/src>r</blockquote>}
+        {<blockquote>q</blockquote><blockquote cite="/src">r</blockquote>}
     {<p>x</p>}                          {x}
+    {<table><tr><td>t</td></tr></table><select><option>o</select>} {to}
 }
 tags {} {
     {<script src=/x.js>t}                {}
@@ -409,6 +411,28 @@ proc sanitizeRandomComments {seed count} {
     for {set i 0} {$i < $count} {incr i} {
         set comment ""
         for {set j [expr {1 + int(rand() * 40)}]} {$j > 0} {incr j -1} {
+            append comment [lindex $pieces [expr {int(rand() * [llength $pieces])}]]
+        }
+        lappend comments $comment
+    }
+    return $comments
+}
+
+# Returns count comments of whole start and end tags of the elements that
+# browsers nest by rules (blocks closing a p, lists, headings, a), with a
+# little text, from the seed seed: what the sanitizer must close in the
+# order a browser will.
+proc sanitizeRandomTagSoup {seed count} {
+    set pieces {x y < >}
+    foreach tag {a b i em strong p li ul ol h1 h2 div span pre blockquote dl dt dd} {
+        lappend pieces <$tag> </$tag>
+    }
+    lappend pieces {<a href=/x>} <hr> <br> {<img src=/i>}
+    set comments {}
+    expr {srand($seed)}
+    for {set i 0} {$i < $count} {incr i} {
+        set comment ""
+        for {set j [expr {1 + int(rand() * 60)}]} {$j > 0} {incr j -1} {
             append comment [lindex $pieces [expr {int(rand() * [llength $pieces])}]]
         }
         lappend comments $comment

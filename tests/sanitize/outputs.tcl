@@ -1,7 +1,8 @@
 # outputs.tcl FILE ?RANDOM? -- run in jvhost: writes to FILE one line per
-# comment of the shared table (cases.tcl) and per random comment (RANDOM of
+# comment of the shared table (cases.tcl), per random comment (RANDOM of
 # them, default 2000, each with and without the options of the sites
-# group): its name, the hosts and mailto of the call, its allowlist as
+# group) and per comment of random tag soup (as many, with the default
+# allowlist and with div and span added): its name, the hosts and mailto of the call, its allowlist as
 # tag=attribute,... words, then the comment and what jvhtml::sanitize made
 # of it, each in base64 of UTF-8, all separated by tabs. The browser test
 # (browser_check.py) loads these outputs.
@@ -45,5 +46,13 @@ foreach comment [sanitizeRandomComments 20270104 $random] {
     incr n
     record $channel random.$n $comment {}
     record $channel random-sites.$n $comment {-hosts {mysite.example www.mysite.example} -mailto yes}
+}
+# Tag soup, with the default allowlist and with one that adds div and span.
+set wide [dict merge $::jvhtml::defaultTags {div {title} span {}}]
+set n 0
+foreach comment [sanitizeRandomTagSoup 20270106 $random] {
+    incr n
+    record $channel soup.$n $comment {}
+    record $channel soup-wide.$n $comment [list -tags $wide]
 }
 close $channel
