@@ -166,6 +166,8 @@ def chromium_findings(browser, work, name, document):
         command.insert(1, "--no-sandbox")
     try:
         done = subprocess.run(command, capture_output=True, timeout=180)
+    except subprocess.TimeoutExpired:
+        fail("%s: Chromium did not finish the page in 180 s" % name)
     finally:
         shutil.rmtree(profile, ignore_errors=True)
     dom = done.stdout.decode("utf-8", "replace")
