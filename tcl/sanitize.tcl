@@ -319,10 +319,10 @@ proc ::jvhtml::StartTag {name allowed attributeText hosts mailto} {
             continue
         }
         set key [string tolower $key]
-        if {$key in $seen} {
+        if {[dict exists $seen $key]} {
             continue
         }
-        lappend seen $key
+        dict set seen $key 1
         if {$key ni $allowed} {
             continue
         }
