@@ -395,7 +395,9 @@ proc ::jvhtml::Rewrite {html tags hosts mailto} {
         append out [jv_quotehtml [string range $html $at [expr {$lt - 1}]]]
         set at [expr {$lt + 1}]
         # The '/' of an end tag is looked at apart: an optional group in
-        # the name's pattern makes Tcl's matcher ten times slower.
+        # the name's pattern makes Tcl's matcher ten times slower on every
+        # tag, which a comment of ordinary markup pays three times over
+        # (bench/README.md, "jvhtml::sanitize").
         set endTag [expr {[string index $html $at] eq "/"}]
         if {[regexp -start [expr {$at + $endTag}] -indices {\A[A-Za-z][^\t\n\f\r />]*} $html nameAt]} {
             set name [string range $html {*}$nameAt]
