@@ -98,26 +98,26 @@ static_assert(kAvx512At256Bits == static_cast<std::int64_t>(jvhtml::CodecPath::k
  * One path of a routine, for the table of paths: range(2) is the
  * CodecPath, or kAvx512At256Bits.
  */
-const jvhtml::Kernels *KernelsOf(const benchmark::State &state) {
+const jvhtml::PathLoops *LoopsOf(const benchmark::State &state) {
 #if JVHTML_HAVE_AVX512_256
     if (state.range(2) == kAvx512At256Bits) {
-        return &jvhtml::avx512_256::kKernels;
+        return &jvhtml::avx512_256::kLoops;
     }
 #endif
-    return jvhtml::KernelsFor(static_cast<jvhtml::CodecPath>(state.range(2)));
+    return jvhtml::LoopsFor(static_cast<jvhtml::CodecPath>(state.range(2)));
 }
 
 void QuoteHtmlOnPath(benchmark::State &state) {
-    const jvhtml::Kernels *const kernels = KernelsOf(state);
-    RunCodec(state, bench::QuoteInput, [kernels](Tcl_DString *ds, const std::string &text) {
-        jvhtml::QuoteHtmlWith(kernels, ds, text, false, false);
+    const jvhtml::PathLoops *const loops = LoopsOf(state);
+    RunCodec(state, bench::QuoteInput, [loops](Tcl_DString *ds, const std::string &text) {
+        jvhtml::QuoteHtmlWith(loops, ds, text, false, false);
     });
 }
 
 void UnquoteHtmlOnPath(benchmark::State &state) {
-    const jvhtml::Kernels *const kernels = KernelsOf(state);
-    RunCodec(state, bench::UnquoteInput, [kernels](Tcl_DString *ds, const std::string &text) {
-        jvhtml::UnquoteHtmlWith(kernels, ds, text);
+    const jvhtml::PathLoops *const loops = LoopsOf(state);
+    RunCodec(state, bench::UnquoteInput, [loops](Tcl_DString *ds, const std::string &text) {
+        jvhtml::UnquoteHtmlWith(loops, ds, text);
     });
 }
 

@@ -2,10 +2,11 @@
  * avx2.cpp --
  *
  *	The escaper's and the decoder's loops on 32-byte AVX2 vectors: the
- *	vector operations they are written over, and the table of their entry
- *	points, jvhtml::avx2::kKernels. This file alone is built for AVX2, and
- *	all its code is in jvhtml::avx2 (tests/check_isa_object.sh checks);
- *	it runs only where the processor reports AVX2 and BMI1.
+ *	vector operations they are written over, and their entry points,
+ *	jvhtml::avx2::kLoops, with the short-text loops that the AVX-512 path
+ *	runs too. This file alone is built for AVX2, and all its code is in
+ *	jvhtml::avx2 (tests/check_isa_object.sh checks); it runs only where
+ *	the processor reports AVX2 and BMI1.
  */
 
 #include <immintrin.h>
@@ -64,11 +65,21 @@ struct Avx2 {
 
 } // namespace
 
-const Kernels kKernels = {CopyClean<Avx2>,
+[[gnu::flatten]] char *EscapeShort(char *out, const char *text, std::size_t blocks,
+                                   std::size_t flags) {
+    return EscapeFewBlocks<Avx2>(out, text, blocks, flags);
+}
+
+std::size_t DecodeShort(char **out, const char *text, std::size_t size) {
+    return DecodeBlocks<Avx2, DecodeBlockPacked<Avx2>>(out, text, size);
+}
+
+/* The path's own short texts take the block decoder itself, not a jump to it. */
+const PathLoops kLoops = {CopyClean<Avx2>,
                           EscapedLength<Avx2>,
                           WriteEscapedWithin<Avx2>,
-                          EscapeFewBlocks<Avx2>,
-                          DecodeChunks<Avx2, DecodeChunkPacked<Avx2>>,
-                          nullptr};
+                          EscapeShort,
+                          DecodeBlocks<Avx2, DecodeBlockPacked<Avx2>>,
+                          DecodeBlocks<Avx2, DecodeBlockPacked<Avx2>>};
 
 } // namespace jvhtml::avx2

@@ -4,8 +4,8 @@
  *	The escaper's and the decoder's loops on AVX-512 vectors (BW, VL,
  *	VBMI, VBMI2): the vector operations they are written over, with
  *	comparisons into mask registers, bytes packed by VBMI2's compress and
- *	spread by VBMI's byte permute, and the table of their entry points,
- *	jvhtml::avx512::kKernels. This file alone is built for AVX-512, and
+ *	spread by VBMI's byte permute, and their entry points,
+ *	jvhtml::avx512::kLoops. This file alone is built for AVX-512, and
  *	all its code is in its own namespace (tests/check_isa_object.sh
  *	checks); it runs only where the processor reports those instructions
  *	and the operating system saves their registers.
@@ -133,9 +133,8 @@ struct Avx512 {
     static constexpr bool kBmi1 = true;
     /*
      * EscapeBlock takes a block in about the time of eight of the sparse
-     * loop's steps, so blocks with more special bytes go to it: with the
-     * limits of the other paths (12 and 20), make bench's 1 MiB of random
-     * 20 % is escaped 28 % slower; lower ones (6 and 10) gain nothing.
+     * loop's steps, so blocks with more special bytes go to it. Pays on
+     * random 20 % text (bench/README.md, "The AVX-512 path").
      */
     static constexpr int kSparse = 8;
     static constexpr int kStepped = 12;
@@ -223,10 +222,9 @@ struct Avx512 {
     }
     /*
      * A block copied as two 32-byte halves, even on 512-bit vectors: the
-     * sparse loops copy blocks to places that are seldom 64-byte aligned,
-     * and so make bench's 1 MiB of page, random 1 % and 5 %, UTF-8 and
-     * escaped text is escaped 4 to 9 % faster than by one 64-byte store
-     * (one run, both taking turns; the decoder the same either way).
+     * sparse loops copy blocks to places that are seldom 64-byte aligned.
+     * Pays on the escaper's sparse text: page text, random 1 % and 5 %,
+     * UTF-8 and escaped text (bench/README.md, "The AVX-512 path").
      */
     static void CopyBlock(char *to, const char *from) requires kWide {
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from));
@@ -338,19 +336,18 @@ using Kept = Avx512<JVHTML_AVX512_BITS>;
 } // namespace
 
 /*
- * A text too short for the block loops is taken by the AVX2 loops: on its
- * copy on the stack, padded to whole blocks, they read what was just
- * stored in vectors of the width it was stored with, where 64-byte loads
- * wait for the stores to reach the cache. With its own loops, this path
- * escapes 32 bytes of page text at 0.9 of the AVX2 path's speed and
- * escaped text at 0.55 to 0.6 (one run, both paths taking turns).
+ * A short text is taken by the AVX2 path's loops: on its copy on the
+ * stack, padded to whole blocks, they read what was just stored in vectors
+ * of the width it was stored with, where 64-byte loads wait for the stores
+ * to reach the cache. That pays on every short text, most on escaped text
+ * (bench/README.md, "The AVX-512 path": short texts).
  */
-const Kernels kKernels = {CopyClean<Kept>,
+const PathLoops kLoops = {CopyClean<Kept>,
                           EscapedLength<Kept>,
                           WriteEscapedWithin<Kept>,
-                          EscapeFewBlocks<Kept>,
-                          DecodeChunks<Kept, DecodeChunkPacked<Kept>>,
-                          &avx2::kKernels};
+                          avx2::EscapeShort,
+                          DecodeBlocks<Kept, DecodeBlockPacked<Kept>>,
+                          avx2::DecodeShort};
 
 } // namespace jvhtml::JVHTML_ISA
 

@@ -2,11 +2,11 @@
  * decode_loops.h --
  *
  *	The decoder's vector loops: the six sequences matched as words, and
- *	64-byte chunks decoded in the way that suits how many '&' they hold
+ *	64-byte blocks decoded in the way that suits how many '&' they hold
  *	and how many of those begin a sequence. Compiled inside each
  *	instruction set's namespace (see vector_ops.h).
  *
- *	Besides vector_ops.h's operations, DecodeChunkPacked needs Xor and
+ *	Besides vector_ops.h's operations, DecodeBlockPacked needs Xor and
  *	StoreKept from V.
  */
 
@@ -20,16 +20,13 @@
 #include <utility>
 
 #include "codec/entities.h"
-#include "codec/kernels.h"
+#include "codec/loops.h"
 #include "codec/vector_ops.h"
 
 namespace jvhtml::JVHTML_ISA {
 namespace {
 
-/* The decoder's name for a block. */
-inline constexpr std::ptrdiff_t kChunk = kBlock;
-
-/* The bit mask of the '&' in the chunk at p, amp being '&' repeated. */
+/* The bit mask of the '&' in the block at p, amp being '&' repeated. */
 template <class V>
 [[gnu::always_inline]] inline std::uint64_t AmpMask64(const char *p, typename V::Vec amp) {
     return Mask64<V>(p, [amp](typename V::Vec v) { return V::Eq(v, amp); });
@@ -159,7 +156,7 @@ MatchEntity(const typename V::Vec *at, const EntityRepeats &repeats, std::index_
 
 /*
  * Matches every row at every position of the vector at byte i of the
- * chunk: adds to *change what turns each match's '&' into its character,
+ * block: adds to *change what turns each match's '&' into its character,
  * and sets the bit of each match's position in starts[] under the length
  * of its sequence.
  */
@@ -179,39 +176,39 @@ MatchEntities(const typename V::Vec *at, std::ptrdiff_t i, const EntityRepeats &
 }
 
 /*
- * Where a dense chunk's result ends, and how many bytes at the start of the
- * next chunk end a sequence begun in it.
+ * Where a dense block's result ends, and how many bytes at the start of the
+ * next block end a sequence begun in it.
  */
-struct DenseChunk {
+struct DenseBlock {
     char *out;
     std::size_t skip;
 };
 
 /*
- * The decoder's dense chunk, on processors that can shuffle bytes (V
+ * The decoder's dense block, on processors that can shuffle bytes (V
  * provides Xor and StoreKept, which writes the bytes of a vector whose keep
  * bit is set, packed, and returns the end of what it wrote): decodes the
  * 64 bytes at p to out, but for the first skip, which end a sequence begun
- * before. The kDecodeReach bytes after the chunk can be read.
+ * before. The kDecodeReach bytes after the block can be read.
  *
  * Every sequence begins with the only '&' it holds, so no two matches can
- * overlap, and matching needs no order: the chunk is compared at once, at
+ * overlap, and matching needs no order: the block is compared at once, at
  * every position, with every sequence (a load at each of the sequence's
  * offsets), without a branch per '&'. Each match's '&' becomes its
- * character and the rest of its bytes are dropped. Inlined into the chunk
+ * character and the rest of its bytes are dropped. Inlined into the block
  * loops, with the matches it is made of, which GCC would otherwise call,
- * spilling its vectors around them. With DecodeChunkByAmp in its place, the
- * AVX2 path decodes make bench's 1 MiB of special-only text, random 20 %
- * and markup at 0.3 to 0.4 of the speed.
+ * spilling its vectors around them. Pays on text with many '&':
+ * special-only text, random 20 % and markup (bench/README.md, "What the loops' choices gain": the
+ * dense block packed).
  */
 template <class V>
-[[gnu::always_inline]] inline DenseChunk DecodeChunkPacked(char *out, const char *p,
+[[gnu::always_inline]] inline DenseBlock DecodeBlockPacked(char *out, const char *p,
                                                            std::size_t skip) {
     using Vec = typename V::Vec;
     constexpr std::ptrdiff_t kWidth = V::kWidth;
-    Vec decoded[kChunk / kWidth];
+    Vec decoded[kBlock / kWidth];
     std::uint64_t starts[kLongestEntity + 1] = {};
-    for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+    for (std::ptrdiff_t i = 0; i < kBlock; i += kWidth) {
         Vec at[kLongestEntity];
         LoadEach<V>(at, p + i, std::make_index_sequence<kLongestEntity>());
         Vec change = V::Zero();
@@ -220,7 +217,7 @@ template <class V>
         decoded[i / kWidth] = V::Xor(at[0], change);
     }
     /*
-     * Bit n: byte n of the chunk is dropped; above 64: of the next one.
+     * Bit n: byte n of the block is dropped; above 64: of the next one.
      * Matches never overlap, so each length's marks are the bits of its
      * matches times the mask of a sequence's tail, without carries.
      */
@@ -229,10 +226,10 @@ template <class V>
         dropped |= static_cast<unsigned __int128>(starts[length]) *
                    ((std::uint64_t{1} << length) - 2);
     }
-    for (std::ptrdiff_t i = 0; i < kChunk; i += kWidth) {
+    for (std::ptrdiff_t i = 0; i < kBlock; i += kWidth) {
         out = V::StoreKept(out, decoded[i / kWidth], ~static_cast<std::uint64_t>(dropped) >> i);
     }
-    /* The dropped bytes of the next chunk are its first ones. */
+    /* The dropped bytes of the next block are its first ones. */
     return {out, static_cast<std::size_t>(CountBits(static_cast<std::uint64_t>(dropped >> 64)))};
 }
 
@@ -316,7 +313,7 @@ inline char *OutputAt(std::uintptr_t base, std::ptrdiff_t i) {
 }
 
 /*
- * The most '&' a chunk may hold to be decoded one by one in the chunk
+ * The most '&' a block may hold to be decoded one by one in the block
  * loop; past this many Dense is the cheaper.
  */
 inline constexpr int kOneByOneAmps = 5;
@@ -368,8 +365,8 @@ template <class V, bool Guess>
 }
 
 /*
- * Decodes each '&' of amps, the mask of the chunk at p, from offset *run
- * of the chunk, moving *run to the end of the last sequence and *base down
+ * Decodes each '&' of amps, the mask of the block at p, from offset *run
+ * of the block, moving *run to the end of the last sequence and *base down
  * by what the sequences shrink.
  */
 template <class V, bool Guess>
@@ -384,30 +381,30 @@ template <class V, bool Guess>
 }
 
 /*
- * Decodes the chunk at p, from offset *run, by Dense, moving *run and
- * *base on to the next chunk.
+ * Decodes the block at p, from offset *run, by Dense, moving *run and
+ * *base on to the next block.
  */
-template <DenseChunk (*Dense)(char *, const char *, std::size_t)>
+template <DenseBlock (*Dense)(char *, const char *, std::size_t)>
 [[gnu::always_inline]] inline void DecodeDense(std::uintptr_t *base, std::ptrdiff_t *run,
                                                const char *p) {
-    const DenseChunk dense = Dense(OutputAt(*base, *run), p, static_cast<std::size_t>(*run));
+    const DenseBlock dense = Dense(OutputAt(*base, *run), p, static_cast<std::size_t>(*run));
     *run = static_cast<std::ptrdiff_t>(dense.skip);
     *base = reinterpret_cast<std::uintptr_t>(dense.out) - static_cast<std::uintptr_t>(*run);
 }
 
 /*
- * Decodes the chunks at p a chunk at a time, from offset *run of the first,
- * moving *run and *base on to the chunk after them. A
- * chunk without '&' is copied whole, one with more than kOneByOneAmps goes
+ * Decodes the blocks at p a block at a time, from offset *run of the first,
+ * moving *run and *base on to the block after them. A
+ * block without '&' is copied whole, one with more than kOneByOneAmps goes
  * to Dense, and the '&' of the others to DecodeAmps.
  */
-template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t), bool Guess>
+template <class V, DenseBlock (*Dense)(char *, const char *, std::size_t), bool Guess>
 [[gnu::always_inline]] inline void
-DecodeByChunk(std::uintptr_t *basePointer, std::ptrdiff_t *runPointer, const char *p,
-              std::ptrdiff_t chunks, typename V::Vec amp, std::size_t *misses) {
+DecodeByBlock(std::uintptr_t *basePointer, std::ptrdiff_t *runPointer, const char *p,
+              std::ptrdiff_t blocks, typename V::Vec amp, std::size_t *misses) {
     std::uintptr_t base = *basePointer;
     std::ptrdiff_t run = *runPointer;
-    for (const char *const end = p + chunks * kChunk; p < end; p += kChunk) {
+    for (const char *const end = p + blocks * kBlock; p < end; p += kBlock) {
         const std::uint64_t amps = AmpMask64<V>(p, amp);
         if (amps == 0) [[likely]] {
             if (run == 0) [[likely]] {
@@ -417,7 +414,7 @@ DecodeByChunk(std::uintptr_t *basePointer, std::ptrdiff_t *runPointer, const cha
                 Copy64<V>(OutputAt(base, run), p + run);
                 run = 0;
             }
-            base += kChunk;
+            base += kBlock;
             continue;
         }
         if (CountBits(amps) > kOneByOneAmps) {
@@ -426,19 +423,19 @@ DecodeByChunk(std::uintptr_t *basePointer, std::ptrdiff_t *runPointer, const cha
         }
         DecodeAmps<V, Guess>(&base, &run, p, amps, misses);
         Copy64<V>(OutputAt(base, run), p + run);
-        base += kChunk;
-        run = run > kChunk ? run - kChunk : 0;
+        base += kBlock;
+        run = run > kBlock ? run - kBlock : 0;
     }
     *basePointer = base;
     *runPointer = run;
 }
 
 /*
- * Decodes whole 64-byte chunks of text into *outPointer, which has room
+ * Decodes whole 64-byte blocks of text into *outPointer, which has room
  * for size bytes, advancing it, up to where fewer than kDecodeLeast bytes
- * are left; returns how much of the text it used, a window of chunks at a
- * time by DecodeByChunk. The bytes of a sequence
- * that reaches past a chunk are skipped in the next one. Inside the loop
+ * are left; returns how much of the text it used, a window of blocks at a
+ * time by DecodeByBlock. The bytes of a sequence
+ * that reaches past a block are skipped in the next one. Inside the loop
  * the loads stay within the text, and as the result is never ahead of the
  * text, the stores stay within the destination.
  *
@@ -447,8 +444,8 @@ DecodeByChunk(std::uintptr_t *basePointer, std::ptrdiff_t *runPointer, const cha
  * kAllowance bytes more: there, recovering from the wrong guesses costs
  * more than guessing saves.
  */
-template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t), bool Guess>
-[[gnu::always_inline]] inline std::size_t DecodeChunksFrom(char **outPointer, const char *text,
+template <class V, DenseBlock (*Dense)(char *, const char *, std::size_t), bool Guess>
+[[gnu::always_inline]] inline std::size_t DecodeBlocksFrom(char **outPointer, const char *text,
                                                            std::size_t size) {
     constexpr auto kLeast = static_cast<std::ptrdiff_t>(kDecodeLeast);
     constexpr std::size_t kMissRate = 512;
@@ -460,17 +457,17 @@ template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t), bool 
     const char *const end = text + size;
     std::size_t misses = 0;
     /*
-     * Where the chunk's text still to be written starts: past 0 where the
-     * last chunk's last sequence ends in this one. Carried rather than
-     * starting the chunk after it, so that where a chunk starts never
+     * Where the block's text still to be written starts: past 0 where the
+     * last block's last sequence ends in this one. Carried rather than
+     * starting the block after it, so that where a block starts never
      * waits on the decoding of the last one.
      */
     std::ptrdiff_t run = 0;
     while (end - p >= kLeast) {
-        std::ptrdiff_t chunks = (end - p - kLeast) / kChunk + 1;
-        chunks = chunks < kWindowBlocks ? chunks : kWindowBlocks;
-        DecodeByChunk<V, Dense, Guess>(&base, &run, p, chunks, amp, &misses);
-        p += chunks * kChunk;
+        std::ptrdiff_t blocks = (end - p - kLeast) / kBlock + 1;
+        blocks = blocks < kWindowBlocks ? blocks : kWindowBlocks;
+        DecodeByBlock<V, Dense, Guess>(&base, &run, p, blocks, amp, &misses);
+        p += blocks * kBlock;
         /*
          * No quotient to work out while the allowance alone covers them.
          * A quotient, not misses * kMissRate: it cannot pass a size.
@@ -486,28 +483,28 @@ template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t), bool 
 }
 
 /*
- * Decodes whole 64-byte chunks of text into *out, which has room for size
+ * Decodes whole 64-byte blocks of text into *out, which has room for size
  * bytes, advancing *out; returns how much of the text it used, leaving less
- * than kDecodeLeast bytes for the caller's byte loop. It guesses until the text
- * shows that its '&' begin no sequence too often, and goes on without.
- * Without guessing, make bench's 1 MiB of page text is decoded 14 % slower
- * and random 5 % 18 % (AVX2).
+ * than kDecodeLeast bytes for the caller's byte loop. It guesses until the
+ * text shows that its '&' begin no sequence too often, and goes on
+ * without. Guessing pays on page text and random 5 % (bench/README.md, "What the loops' choices
+ * gain": the decoder's guess).
  */
-template <class V, DenseChunk (*Dense)(char *, const char *, std::size_t)>
-std::size_t DecodeChunks(char **outPointer, const char *text, std::size_t size) {
-    const std::size_t guessed = DecodeChunksFrom<V, Dense, true>(outPointer, text, size);
-    return guessed + DecodeChunksFrom<V, Dense, false>(outPointer, text + guessed, size - guessed);
+template <class V, DenseBlock (*Dense)(char *, const char *, std::size_t)>
+std::size_t DecodeBlocks(char **outPointer, const char *text, std::size_t size) {
+    const std::size_t guessed = DecodeBlocksFrom<V, Dense, true>(outPointer, text, size);
+    return guessed + DecodeBlocksFrom<V, Dense, false>(outPointer, text + guessed, size - guessed);
 }
 
 /*
- * The dense chunk without shuffles: each '&' in turn, the runs between
+ * The dense block without shuffles: each '&' in turn, the runs between
  * them copied 64 bytes at a time. Decodes the 64 bytes at p to out but
- * for the first skip; the kDecodeReach bytes after the chunk can be read. Called, not
- * inlined: inlined into the chunk loop, it leaves GCC too few 16-byte
- * registers for the loop, whose clean chunks then go through the stack.
+ * for the first skip; the kDecodeReach bytes after the block can be read. Called, not
+ * inlined: inlined into the block loop, it leaves GCC too few 16-byte
+ * registers for the loop, whose clean blocks then go through the stack.
  */
 template <class V>
-[[gnu::noinline]] DenseChunk DecodeChunkByAmp(char *out, const char *p, std::size_t skip) {
+[[gnu::noinline]] DenseBlock DecodeBlockByAmp(char *out, const char *p, std::size_t skip) {
     const typename V::Vec amp = V::Splat('&');
     std::uint64_t mask = AmpMask64<V>(p, amp);
     const char *run = p + skip;
@@ -519,10 +516,10 @@ template <class V>
         run = at + DecodeAt(at, out++);
     }
     Copy64<V>(out, run);
-    if (run < p + kChunk) {
-        return {out + (p + kChunk - run), 0};
+    if (run < p + kBlock) {
+        return {out + (p + kBlock - run), 0};
     }
-    return {out, static_cast<std::size_t>(run - (p + kChunk))};
+    return {out, static_cast<std::size_t>(run - (p + kBlock))};
 }
 
 } // namespace

@@ -6,9 +6,11 @@
  *	the way that suits how many special bytes they hold. Compiled inside
  *	each instruction set's namespace (see vector_ops.h).
  *
- *	Besides vector_ops.h's operations, where V has Shuffle (a byte lookup
- *	in each 16-byte half) and Add, the escaper finds the special bytes
- *	with them.
+ *	Besides vector_ops.h's operations, V may provide Shuffle (a byte lookup
+ *	in each 16-byte half) and Add: where it does, the escaper finds the
+ *	special bytes by one lookup of their low four bits, else by five
+ *	comparisons. V may also provide EscapeBlock, kSparse and kStepped
+ *	(WriteBusyBlock).
  */
 
 #ifndef JVHTML_CODEC_ESCAPE_LOOPS_H
@@ -18,7 +20,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "codec/kernels.h"
+#include "codec/loops.h"
 #include "codec/vector_ops.h"
 
 namespace jvhtml::JVHTML_ISA {
@@ -378,12 +380,12 @@ template <class V>
  * Two loops take the steps. The one for windows of kChainedBlocks blocks
  * or more keeps the next block's mask at hand and moves on by NextMask, so
  * that a step waits on the last one for two instructions: on full windows
- * it takes about 0.93 of the other's time. On windows of a few blocks, such
- * as the last ones of a text whose destination was measured exactly, it
- * takes 1.15 to 1.2 of it, so those keep the other loop, which makes each
- * step's mask from the last one's and the next block's, read as needed.
- * In make bench (AVX2, 1 MiB), the other loop alone is 21 % slower on
- * random 5 %, 11 % on page text and 29 % on special-only text.
+ * it takes less time than the other. On windows of a few blocks, such as
+ * the last ones of a text whose destination was measured exactly, it takes
+ * more, so those keep the other loop, which makes each step's mask from
+ * the last one's and the next block's, read as needed. The chained loop
+ * pays on random 5 %, page text and special-only text (bench/README.md, "What the loops' choices
+ * gain": the chained sparse loop).
  */
 inline constexpr std::ptrdiff_t kChainedBlocks = 32;
 
@@ -438,8 +440,8 @@ template <class V>
 
 /*
  * Past this many special bytes a block is cheaper written byte by byte
- * (WriteEveryByte; without it, make bench's 1 MiB of special-only text is
- * escaped at a sixth of the speed, markup at half, random 20 % at 0.76)...
+ * (WriteEveryByte), which pays on special-only text, markup and random
+ * 20 % (bench/README.md, "What the loops' choices gain": the busy block byte by byte)...
  */
 inline constexpr int kSparse = 12;
 /* ...and past this many even where that choice is not foreseen. */
@@ -478,8 +480,8 @@ struct WindowCounts {
  * Whether EscapeSparse pays on the next window, judged by the last one:
  * where few blocks hold special bytes, the branch on a clean block is
  * mostly foreseen; where many hold many, the branch to the byte loop is.
- * Without EscapeSparse, make bench's 1 MiB of random 5 % is escaped 6 to
- * 15 % slower, escaped text 9 %, UTF-8 7 %.
+ * EscapeSparse pays on random 5 %, escaped text and UTF-8 (bench/README.md, "What the loops'
+ * choices gain": the sparse loop).
  */
 bool StepsPay(WindowCounts counts, std::ptrdiff_t blocks) {
     return 4 * counts.busy >= blocks && 4 * counts.dense < blocks;
@@ -628,14 +630,14 @@ std::size_t WriteEscapedWithin(char **out, const char *limit, const char *text, 
     const char *const last = text + blocks * kBlockBytes;
     const char *const used = EscapeBlocks<V>(out, text, last, limit, flags);
     const std::size_t tail = size - blocks * kBlockBytes;
-    const std::size_t tailBlocks = (tail + kBlockBytes - 1) / kBlockBytes;
+    const std::size_t tailBlocks = BlocksFor(tail);
     /* The tail's result is at least the tail: with kWriteRoom after it, it fits. */
-    static_assert(kBlockBytes + 1 + kWriteRoom >= kShortRoom);
+    static_assert(kBlockBytes + 1 + kWriteRoom >= kEscapeShortRoom);
     if (used != last ||
         limit - *out < static_cast<std::ptrdiff_t>(tailBlocks * kLongestBlock + kBlockBytes)) {
         return static_cast<std::size_t>(used - text);
     }
-    char padded[kShortBlocks * kBlockBytes + kEscapeReach];
+    char padded[kEscapeShortBlocks * kBlockBytes + kEscapeReach];
     PadToBlocks(padded, last, tail, kEscapeReach);
     *out = EscapeFewBlocks<V>(*out, padded, tailBlocks, flags) - (tailBlocks * kBlockBytes - tail);
     return size;

@@ -3,7 +3,7 @@
  *
  *	The escaper's and the decoder's loops on 16-byte NEON vectors, which
  *	every 64-bit Arm processor has: the vector operations they are written
- *	over, and the table of their entry points, jvhtml::neon::kKernels.
+ *	over, and their entry points, jvhtml::neon::kLoops.
  *	All its code is in jvhtml::neon (tests/check_isa_object.sh checks).
  *
  *	NEON has no instruction that gathers a bit from each byte, as SSE2's
@@ -106,11 +106,11 @@ struct Neon {
 
 } // namespace
 
-const Kernels kKernels = {CopyClean<Neon>,
+const PathLoops kLoops = {CopyClean<Neon>,
                           EscapedLength<Neon>,
                           WriteEscapedWithin<Neon>,
                           EscapeFewBlocks<Neon>,
-                          DecodeChunks<Neon, DecodeChunkPacked<Neon>>,
-                          nullptr};
+                          DecodeBlocks<Neon, DecodeBlockPacked<Neon>>,
+                          DecodeBlocks<Neon, DecodeBlockPacked<Neon>>};
 
 } // namespace jvhtml::neon

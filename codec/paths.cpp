@@ -75,7 +75,7 @@ void GrowForResult(Tcl_DString *ds, std::size_t length) {
 }
 
 std::size_t PadToBlocks(char *padded, const char *text, std::size_t size, std::size_t reach) {
-    const std::size_t blocks = (size + kBlockBytes - 1) / kBlockBytes;
+    const std::size_t blocks = BlocksFor(size);
     std::memcpy(padded, text, size);
     std::memset(padded + size, 0, blocks * kBlockBytes + reach - size);
     return blocks;
@@ -102,15 +102,15 @@ CodecPath BestPath() {
 }
 
 /* Each path's table is a constant of the object built for its instruction set. */
-const Kernels *KernelsFor(CodecPath path) {
+const PathLoops *LoopsFor(CodecPath path) {
     switch (path) {
 #if JVHTML_HAVE_X86_PATHS
-    case CodecPath::kSse2: return &sse2::kKernels;
-    case CodecPath::kAvx2: return &avx2::kKernels;
-    case CodecPath::kAvx512: return &avx512::kKernels;
+    case CodecPath::kSse2: return &sse2::kLoops;
+    case CodecPath::kAvx2: return &avx2::kLoops;
+    case CodecPath::kAvx512: return &avx512::kLoops;
 #endif
 #if JVHTML_HAVE_NEON_PATH
-    case CodecPath::kNeon: return &neon::kKernels;
+    case CodecPath::kNeon: return &neon::kLoops;
 #endif
     default: return nullptr;
     }

@@ -1,11 +1,11 @@
 /*
  * paths.h --
  *
- *	The codec's paths: the scalar one, which every machine has, and the
- *	vector ones for x86-64 and for 64-bit Arm, each a table of an
- *	instruction set's loops (kernels.h). All paths give exactly the same bytes. QuoteHtml and
- *	UnquoteHtml pick the fastest path the processor supports; tests and
- *	benchmarks name a path to check or time each one.
+ *	The codec's paths (loops.h says the words): the scalar one, which
+ *	every machine has, and the vector ones for x86-64 and for 64-bit Arm,
+ *	each one instruction set's loops. All paths give exactly the same
+ *	bytes. QuoteHtml and UnquoteHtml pick the fastest path the processor
+ *	supports; tests and benchmarks name a path to check or time each one.
  */
 
 #ifndef JVHTML_CODEC_PATHS_H
@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "codec/kernels.h"
+#include "codec/loops.h"
 #include "module/sizes.h"
 
 namespace jvhtml {
@@ -77,7 +77,7 @@ inline std::vector<CodecPath> AvailablePaths() {
 CodecPath BestPath();
 
 /* A vector path's loops; null for the scalar path. */
-const Kernels *KernelsFor(CodecPath path);
+const PathLoops *LoopsFor(CodecPath path);
 
 /* QuoteHtml and UnquoteHtml on a given path, which must be available. */
 bool QuoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text, bool keepDouble,
@@ -85,13 +85,13 @@ bool QuoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text, bool ke
 bool UnquoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text);
 
 /*
- * The same with a table of loops, null for the scalar path: for tests and
+ * The same with a path's loops, null for the scalar path: for tests and
  * benchmarks of loops that no path of the module uses, such as the AVX-512
  * loops at the width not kept.
  */
-bool QuoteHtmlWith(const Kernels *kernels, Tcl_DString *ds, std::string_view text, bool keepDouble,
+bool QuoteHtmlWith(const PathLoops *loops, Tcl_DString *ds, std::string_view text, bool keepDouble,
                    bool keepSingle);
-bool UnquoteHtmlWith(const Kernels *kernels, Tcl_DString *ds, std::string_view text);
+bool UnquoteHtmlWith(const PathLoops *loops, Tcl_DString *ds, std::string_view text);
 
 /*
  * Sets the length of ds to length, which is at most kMaxStringLength,
@@ -129,7 +129,7 @@ char *WriteEscapedScalar(char *out, const char *text, std::size_t size, std::siz
  * narrower widths to reach the limit with short texts.
  */
 template <std::unsigned_integral Size = std::size_t>
-Size MeasureEscaped(decltype(Kernels::escapedLength) measure, const char *text, std::size_t size,
+Size MeasureEscaped(decltype(PathLoops::escapedLength) measure, const char *text, std::size_t size,
                     std::size_t flags) {
     static_assert(sizeof(Size) <= sizeof(std::size_t));
     constexpr std::size_t kPiece = std::numeric_limits<Size>::max() / kLongestEntity;

@@ -1,8 +1,11 @@
 /*
  * quote.cpp --
  *
- *	Escaping of the characters that have a meaning in HTML markup: the
- *	routine, the choice of path, and the scalar path.
+ *	Escaping of the characters that have a meaning in HTML markup:
+ *	QuoteHtml on a given path, the scalar path's loops, and how a vector
+ *	path's loops are driven (a short text from a padded copy, the clean
+ *	start copied while it is read, the destination grown to a foreseen
+ *	length). Which path runs is chosen in paths.cpp.
  */
 
 #include <algorithm>
@@ -73,14 +76,14 @@ void SetLength(Tcl_DString *ds, std::size_t length) { Tcl_DStringSetLength(ds, A
  * it would cost as much as writing it, and a result that fits the dynamic
  * string's own space needs no allocation. The room check is the caller's.
  */
-void QuoteShort(const Kernels &kernels, Tcl_DString *ds, std::string_view text, std::size_t flags) {
+void QuoteShort(const PathLoops &loops, Tcl_DString *ds, std::string_view text, std::size_t flags) {
     if (text.empty()) {
         return;
     }
-    char padded[kShortBlocks * kBlockBytes + kEscapeReach];
-    char escaped[kShortRoom];
+    char padded[kEscapeShortBlocks * kBlockBytes + kEscapeReach];
+    char escaped[kEscapeShortRoom];
     const std::size_t blocks = PadToBlocks(padded, text.data(), text.size(), kEscapeReach);
-    const char *const end = kernels.writeEscapedBlocks(escaped, padded, blocks, flags);
+    const char *const end = loops.escapeShort(escaped, padded, blocks, flags);
     const std::size_t length = static_cast<std::size_t>(end - escaped) -
                                (blocks * kBlockBytes - text.size());
     Tcl_DStringAppend(ds, escaped, AsTclSize(length));
@@ -106,9 +109,9 @@ inline constexpr std::size_t kSample = 4096;
  * bytes than it has and for one byte in 64 more added (saturated, as the
  * length measured is).
  */
-std::size_t ForeseeEscapedLength(const Kernels &kernels, std::string_view text, std::size_t flags) {
+std::size_t ForeseeEscapedLength(const PathLoops &loops, std::string_view text, std::size_t flags) {
     const std::size_t sample = std::min(text.size(), kSample);
-    const std::size_t added = kernels.escapedLength(text.data(), sample, flags) - sample;
+    const std::size_t added = loops.escapedLength(text.data(), sample, flags) - sample;
     if (sample == text.size()) {
         return sample + added;
     }
@@ -126,7 +129,7 @@ std::size_t ForeseeEscapedLength(const Kernels &kernels, std::string_view text, 
  * measured, the destination grown to the exact size, and the writing
  * finished. Near the longest string, everything is measured first.
  */
-bool QuoteVector(const Kernels &kernels, Tcl_DString *ds, std::string_view text,
+bool QuoteVector(const PathLoops &loops, Tcl_DString *ds, std::string_view text,
                  std::size_t flags) {
     const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
     const std::size_t room = kMaxStringLength - oldLength;
@@ -143,12 +146,11 @@ bool QuoteVector(const Kernels &kernels, Tcl_DString *ds, std::string_view text,
     const std::size_t probeRoom = 3 * probe + kWriteRoom;
     SetLength(ds, oldLength + (probe == text.size() && probeRoom <= room ? probeRoom
                                                                          : probe + kEscapeSlack));
-    std::size_t done = kernels.copyClean(Tcl_DStringValue(ds) + oldLength, text.data(), probe,
-                                         flags);
+    std::size_t done = loops.copyClean(Tcl_DStringValue(ds) + oldLength, text.data(), probe, flags);
     if (done == probe && probe < text.size()) {
         GrowForResult(ds, oldLength + text.size() + kEscapeSlack);
-        done += kernels.copyClean(Tcl_DStringValue(ds) + oldLength + probe, text.data() + probe,
-                                  text.size() - probe, flags);
+        done += loops.copyClean(Tcl_DStringValue(ds) + oldLength + probe, text.data() + probe,
+                                text.size() - probe, flags);
     }
     if (done == text.size()) {
         SetLength(ds, oldLength + text.size());
@@ -156,10 +158,10 @@ bool QuoteVector(const Kernels &kernels, Tcl_DString *ds, std::string_view text,
     }
     std::size_t written = done;
     const std::string_view rest(text.data() + done, text.size() - done);
-    std::size_t reserved = SaturatedSum(written, ForeseeEscapedLength(kernels, rest, flags));
+    std::size_t reserved = SaturatedSum(written, ForeseeEscapedLength(loops, rest, flags));
     /* The exact length of the result, the rest from done on measured. */
     auto measure = [&] {
-        return SaturatedSum(written, MeasureEscaped(kernels.escapedLength, text.data() + done,
+        return SaturatedSum(written, MeasureEscaped(loops.escapedLength, text.data() + done,
                                                     text.size() - done, flags));
     };
     bool exact = false;
@@ -182,8 +184,8 @@ bool QuoteVector(const Kernels &kernels, Tcl_DString *ds, std::string_view text,
         GrowForResult(ds, oldLength + reserved + kWriteRoom);
         char *const start = Tcl_DStringValue(ds) + oldLength;
         char *out = start + written;
-        done += kernels.writeEscapedWithin(&out, start + reserved + kWriteRoom, text.data() + done,
-                                           text.size() - done, flags);
+        done += loops.writeEscapedWithin(&out, start + reserved + kWriteRoom, text.data() + done,
+                                         text.size() - done, flags);
         written = static_cast<std::size_t>(out - start);
         if (done == text.size()) {
             break;
@@ -202,28 +204,28 @@ bool QuoteVector(const Kernels &kernels, Tcl_DString *ds, std::string_view text,
  * A short text is taken before anything else: on a call of a few hundred
  * nanoseconds, the long path's set-up is a few per cent of it.
  */
-bool QuoteHtmlWith(const Kernels *kernels, Tcl_DString *ds, std::string_view text, bool keepDouble,
+bool QuoteHtmlWith(const PathLoops *loops, Tcl_DString *ds, std::string_view text, bool keepDouble,
                    bool keepSingle) {
     const std::size_t flags = EscapeIndex(keepDouble, keepSingle);
 #if JVHTML_HAVE_VECTOR_PATHS
-    if (kernels != nullptr) {
+    if (loops != nullptr) {
         if (text.size() < kEscapeLeast &&
             kLongestEntity * text.size() <=
                 kMaxStringLength - static_cast<std::size_t>(Tcl_DStringLength(ds))) {
-            QuoteShort(ForShortTexts(*kernels), ds, text, flags);
+            QuoteShort(*loops, ds, text, flags);
             return true;
         }
-        return QuoteVector(*kernels, ds, text, flags);
+        return QuoteVector(*loops, ds, text, flags);
     }
 #else
-    (void)kernels;
+    (void)loops;
 #endif
     return QuoteScalar(ds, text, flags);
 }
 
 bool QuoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text, bool keepDouble,
                  bool keepSingle) {
-    return QuoteHtmlWith(KernelsFor(path), ds, text, keepDouble, keepSingle);
+    return QuoteHtmlWith(LoopsFor(path), ds, text, keepDouble, keepSingle);
 }
 
 bool QuoteHtml(Tcl_DString *ds, std::string_view text, bool keepDouble, bool keepSingle) {

@@ -3,7 +3,7 @@
  *
  *	The escaper's and the decoder's loops on 16-byte SSE2 vectors, which
  *	every x86-64 processor has: the vector operations they are written
- *	over, and the table of their entry points, jvhtml::sse2::kKernels.
+ *	over, and their entry points, jvhtml::sse2::kLoops.
  */
 
 #include <emmintrin.h>
@@ -40,11 +40,11 @@ struct Sse2 {
 
 } // namespace
 
-const Kernels kKernels = {CopyClean<Sse2>,
+const PathLoops kLoops = {CopyClean<Sse2>,
                           EscapedLength<Sse2>,
                           WriteEscapedWithin<Sse2>,
                           EscapeFewBlocks<Sse2>,
-                          DecodeChunks<Sse2, DecodeChunkByAmp<Sse2>>,
-                          nullptr};
+                          DecodeBlocks<Sse2, DecodeBlockByAmp<Sse2>>,
+                          DecodeBlocks<Sse2, DecodeBlockByAmp<Sse2>>};
 
 } // namespace jvhtml::sse2

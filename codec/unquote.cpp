@@ -1,8 +1,10 @@
 /*
  * unquote.cpp --
  *
- *	Decoding of the module's entity sequences: the routine and its scalar
- *	path.
+ *	Decoding of the module's entity sequences: UnquoteHtml on a given
+ *	path, the scalar path's loop, and how a vector path's loops are
+ *	driven (a short text or a tail from a padded copy, a text past the
+ *	longest string). Which path runs is chosen in paths.cpp.
  */
 
 #include <cstring>
@@ -54,40 +56,41 @@ char *DecodeEntitiesScalar(char *out, const char *text, std::size_t size) {
 
 #if JVHTML_HAVE_VECTOR_PATHS
 /*
- * A text shorter than kDecodeLeast is too short for the chunk loop, which
- * reads kDecodeReach bytes past a chunk. It is decoded from a copy on the
- * stack padded with zero bytes to whole chunks and that reach, into a
+ * A text shorter than kDecodeLeast is too short for the block loop, which
+ * reads kDecodeReach bytes past a block. It is decoded from a copy on the
+ * stack padded with zero bytes to whole blocks and that reach, into a
  * buffer on the stack, and appended: a result that fits the dynamic
- * string's own space needs no allocation, and the chunk loop decodes it
- * whole. Here are the most chunks such a text fills, and the room its
+ * string's own space needs no allocation, and the block loop decodes it
+ * whole. Here are the most blocks such a text fills, and the room its
  * decoding needs.
  */
-inline constexpr std::size_t kMostChunks = (kDecodeLeast + kBlockBytes - 1) / kBlockBytes;
-inline constexpr std::size_t kPaddedRoom = kMostChunks * kBlockBytes + kDecodeReach;
+inline constexpr std::size_t kDecodeShortBlocks = BlocksFor(kDecodeLeast);
+inline constexpr std::size_t kPaddedRoom = kDecodeShortBlocks * kBlockBytes + kDecodeReach;
 
 /*
- * Decodes a text shorter than kDecodeLeast to out, which has kPaddedRoom
- * bytes of room, from a copy padded with zero bytes; returns the end of
+ * Decodes a text shorter than kDecodeLeast by decode (a path's decodeShort,
+ * or its decodeBlocks for the tail of a longer text) to out, which has
+ * kPaddedRoom bytes of room, from a copy padded with zero bytes; returns the end of
  * the result. No sequence holds a zero byte, so the padding decodes as
  * itself and no sequence reaches into it: the result is the padded text's
- * result less the padding in its chunks.
+ * result less the padding in its blocks.
  */
-char *DecodePadded(const Kernels &kernels, char *out, std::string_view text) {
+char *DecodePadded(decltype(PathLoops::decodeBlocks) decode, char *out, std::string_view text) {
     char padded[kPaddedRoom];
-    const std::size_t chunks = PadToBlocks(padded, text.data(), text.size(), kDecodeReach);
-    const std::size_t size = chunks * kBlockBytes;
+    const std::size_t blocks = PadToBlocks(padded, text.data(), text.size(), kDecodeReach);
+    const std::size_t size = blocks * kBlockBytes;
     char *written = out;
-    const std::size_t used = kernels.decodeChunks(&written, padded, size + kDecodeReach);
+    const std::size_t used = decode(&written, padded, size + kDecodeReach);
     written = DecodeEntitiesScalar(written, padded + used, size - used);
     return written - (size - text.size());
 }
 
-void UnquoteShort(const Kernels &kernels, Tcl_DString *ds, std::string_view text) {
+void UnquoteShort(const PathLoops &loops, Tcl_DString *ds, std::string_view text) {
     if (text.empty()) {
         return;
     }
     char decoded[kPaddedRoom];
-    const char *const end = DecodePadded(kernels, decoded, text);
+    const char *const end = DecodePadded(loops.decodeShort, decoded, text);
     Tcl_DStringAppend(ds, decoded, end - decoded);
 }
 #endif
@@ -96,33 +99,34 @@ void UnquoteShort(const Kernels &kernels, Tcl_DString *ds, std::string_view text
  * The result is never longer than the text, so the destination grows once,
  * by the text's length (and the allocator's margin, and the room of a
  * padded tail), and shrinks to what was written at the end. The vector
- * paths decode whole chunks, then the last bytes from a padded copy where
+ * paths decode whole blocks, then the last bytes from a padded copy where
  * the longest string leaves room for it, else byte by byte.
  */
-void UnquoteWithin(const Kernels *kernels, Tcl_DString *ds, std::string_view text) {
+void UnquoteWithin(const PathLoops *loops, Tcl_DString *ds, std::string_view text) {
     const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
     std::size_t room = text.size();
     std::size_t used = 0;
 #if JVHTML_HAVE_VECTOR_PATHS
-    if (kernels != nullptr && text.size() < kDecodeLeast) {
-        UnquoteShort(ForShortTexts(*kernels), ds, text);
+    if (loops != nullptr && text.size() < kDecodeLeast) {
+        UnquoteShort(*loops, ds, text);
         return;
     }
-    const bool padTail = kernels != nullptr &&
+    const bool padTail = loops != nullptr &&
                          SaturatedSum(text.size(), kPaddedRoom) <= kMaxStringLength - oldLength;
     room += padTail ? kPaddedRoom : 0;
 #else
-    (void)kernels;
+    (void)loops;
 #endif
     GrowForResult(ds, oldLength + room);
     char *const start = Tcl_DStringValue(ds);
     char *written = start + oldLength;
 #if JVHTML_HAVE_VECTOR_PATHS
-    if (kernels != nullptr) {
-        used = kernels->decodeChunks(&written, text.data(), text.size());
+    if (loops != nullptr) {
+        used = loops->decodeBlocks(&written, text.data(), text.size());
     }
     if (padTail) {
-        written = DecodePadded(*kernels, written, {text.data() + used, text.size() - used});
+        written = DecodePadded(loops->decodeBlocks, written,
+                               {text.data() + used, text.size() - used});
         used = text.size();
     }
 #endif
@@ -139,7 +143,7 @@ void UnquoteWithin(const Kernels *kernels, Tcl_DString *ds, std::string_view tex
  * rest then fits, and is decoded as any text. Returns false, leaving ds
  * unchanged, when the sequences run out first: then the result is too long.
  */
-bool UnquoteOverLimit(const Kernels *kernels, Tcl_DString *ds, std::string_view text) {
+bool UnquoteOverLimit(const PathLoops *loops, Tcl_DString *ds, std::string_view text) {
     const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
     const std::size_t excess = text.size() - (kMaxStringLength - oldLength);
     const char *p = text.data();
@@ -160,22 +164,22 @@ bool UnquoteOverLimit(const Kernels *kernels, Tcl_DString *ds, std::string_view 
     const std::size_t head = static_cast<std::size_t>(p - text.data());
     GrowForResult(ds, oldLength + (head - saved));
     DecodeEntitiesScalar(Tcl_DStringValue(ds) + oldLength, text.data(), head);
-    UnquoteWithin(kernels, ds, {text.data() + head, text.size() - head});
+    UnquoteWithin(loops, ds, {text.data() + head, text.size() - head});
     return true;
 }
 
 } // namespace
 
-bool UnquoteHtmlWith(const Kernels *kernels, Tcl_DString *ds, std::string_view text) {
+bool UnquoteHtmlWith(const PathLoops *loops, Tcl_DString *ds, std::string_view text) {
     if (text.size() > kMaxStringLength - static_cast<std::size_t>(Tcl_DStringLength(ds))) {
-        return UnquoteOverLimit(kernels, ds, text);
+        return UnquoteOverLimit(loops, ds, text);
     }
-    UnquoteWithin(kernels, ds, text);
+    UnquoteWithin(loops, ds, text);
     return true;
 }
 
 bool UnquoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text) {
-    return UnquoteHtmlWith(KernelsFor(path), ds, text);
+    return UnquoteHtmlWith(LoopsFor(path), ds, text);
 }
 
 bool UnquoteHtml(Tcl_DString *ds, std::string_view text) {

@@ -4,7 +4,8 @@
  *	What the escaper's and the decoder's vector loops share: the escape
  *	tables as plain pointers, a count of bits, and a 64-byte block copied
  *	or matched a vector at a time. Written once over a handful of vector
- *	operations (the parameter V, which sse2.cpp and avx2.cpp define) and
+ *	operations (the parameter V, which each instruction set's file,
+ *	sse2.cpp, avx2.cpp, avx512.cpp and neon.cpp, defines) and
  *	compiled inside the namespace that JVHTML_ISA names, in each
  *	instruction set's own translation unit: so that nothing built for AVX2
  *	has a name that code for any processor also has, and the linker can
@@ -28,7 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codec/kernels.h"
+#include "codec/loops.h"
 
 #ifndef JVHTML_ISA
 #error "define JVHTML_ISA, the instruction set's namespace, before including vector_ops.h"
@@ -58,9 +59,10 @@ constexpr int CountBits(std::uint64_t x) {
 }
 
 /*
- * The escaper's blocks and the decoder's chunks: their size as a distance
- * between pointers, a copy of one, a vector at a time, and the bit mask of
- * the bytes in one that match, as match marks them (0xFF) in a vector.
+ * A block as the loops take it: its size as a distance between pointers
+ * (kBlockBytes is the same as a size), a copy of one (Copy64), and the bit
+ * mask of its bytes that match marks (Mask64), match giving 0xFF for each
+ * byte that matches in a vector.
  */
 inline constexpr std::ptrdiff_t kBlock = kBlockBytes;
 static_assert(kBlock == 64, "a block's bytes are the bits of one 64-bit mask");

@@ -13,11 +13,11 @@ namespace {
  * Into a destination marked as reference.h marks it, so that a byte a
  * path fails to write shows.
  */
-std::string QuoteMarked(const jvhtml::Kernels *kernels, const std::string &text, bool keepDouble,
+std::string QuoteMarked(const jvhtml::PathLoops *loops, const std::string &text, bool keepDouble,
                         bool keepSingle) {
     Tcl_DString ds;
     reference::InitMarked(&ds, text.size());
-    fuzz::Require(jvhtml::QuoteHtmlWith(kernels, &ds, text, keepDouble, keepSingle), "fits");
+    fuzz::Require(jvhtml::QuoteHtmlWith(loops, &ds, text, keepDouble, keepSingle), "fits");
     return reference::Take(&ds);
 }
 
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::Require(keepSingle || expected.find('\'') == std::string::npos, "no single quote left");
 
     for (const reference::TestedPath &path : reference::TestedPaths()) {
-        fuzz::Require(QuoteMarked(path.kernels, text, keepDouble, keepSingle) == expected,
+        fuzz::Require(QuoteMarked(path.loops, text, keepDouble, keepSingle) == expected,
                       "a path differs from the reference");
     }
     /* The results compared above were marked; these need not be. */

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Tcl_DString ds;
         reference::InitMarked(&ds, text.size());
         Tcl_DStringAppend(&ds, "kept", 4);
-        fuzz::Require(jvhtml::UnquoteHtmlWith(path.kernels, &ds, text), "fits");
+        fuzz::Require(jvhtml::UnquoteHtmlWith(path.loops, &ds, text), "fits");
         fuzz::Require(reference::Take(&ds) == "kept" + expected,
                       "a path differs from the reference");
     }

@@ -24,9 +24,9 @@ if [ -n "$others" ]; then
   echo "$others"
   exit 1
 fi
-if ! printf '%s\n' "$symbols" | grep -q -E "^[0-9a-f]+ [RD] jvhtml::$isa::kKernels\$"; then
-  echo "$object does not define the table jvhtml::$isa::kKernels:"
+if ! printf '%s\n' "$symbols" | grep -q -E "^[0-9a-f]+ [RD] jvhtml::$isa::kLoops\$"; then
+  echo "$object does not define the table jvhtml::$isa::kLoops:"
   echo "$symbols"
   exit 1
 fi
-echo "$object defines no code outside jvhtml::$isa, and its table jvhtml::$isa::kKernels"
+echo "$object defines no code outside jvhtml::$isa, and its table jvhtml::$isa::kLoops"

@@ -1,7 +1,7 @@
 /*
  * tested_paths.h --
  *
- *	Every table of loops the tests, fuzzers and benchmarks run against
+ *	Every path's loops that the tests, fuzzers and benchmarks run against
  *	the reference: the module's paths this processor runs and, in a
  *	target that links the AVX-512 loops built on 256-bit vectors
  *	(JVHTML_HAVE_AVX512_256), those too where the processor runs AVX-512.
@@ -17,10 +17,10 @@
 
 namespace reference {
 
-/* A table of loops for QuoteHtmlWith and UnquoteHtmlWith: null is scalar. */
+/* A path's loops for QuoteHtmlWith and UnquoteHtmlWith: null is scalar. */
 struct TestedPath {
     const char *name;
-    const jvhtml::Kernels *kernels;
+    const jvhtml::PathLoops *loops;
 };
 
 inline const char *PathName(jvhtml::CodecPath path) {
@@ -36,18 +36,18 @@ inline const char *PathName(jvhtml::CodecPath path) {
 
 inline constexpr const char kAvx512At256Bits[] = "avx512 (256-bit)";
 
-/* The tables to run, the module's paths first, slowest first. */
+/* The loops to run, the module's paths first, slowest first. */
 inline std::vector<TestedPath> TestedPaths() {
-    std::vector<TestedPath> tables;
+    std::vector<TestedPath> paths;
     for (const jvhtml::CodecPath path : jvhtml::AvailablePaths()) {
-        tables.push_back({PathName(path), jvhtml::KernelsFor(path)});
+        paths.push_back({PathName(path), jvhtml::LoopsFor(path)});
     }
 #if JVHTML_HAVE_AVX512_256
     if (jvhtml::RunsAvx512Path()) {
-        tables.push_back({kAvx512At256Bits, &jvhtml::avx512_256::kKernels});
+        paths.push_back({kAvx512At256Bits, &jvhtml::avx512_256::kLoops});
     }
 #endif
-    return tables;
+    return paths;
 }
 
 } // namespace reference

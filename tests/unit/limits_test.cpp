@@ -82,7 +82,7 @@ TEST(Limits, EscapingRefusesAResultOneEntityPastTheLimitOnEveryPath) {
     for (const reference::TestedPath &path : reference::TestedPaths()) {
         for (const char *text : {"\"", "ab<", "'xyz"}) {
             ClaimedLength nearLimit(jvhtml::kMaxStringLength - 4);
-            EXPECT_FALSE(jvhtml::QuoteHtmlWith(path.kernels, &nearLimit.ds, text, false, false))
+            EXPECT_FALSE(jvhtml::QuoteHtmlWith(path.loops, &nearLimit.ds, text, false, false))
                 << path.name << " " << text;
             EXPECT_EQ(nearLimit.length(), jvhtml::kMaxStringLength - 4);
         }
@@ -94,7 +94,7 @@ TEST(Limits, DecodingRefusesOnlyAResultThatIsTooLong) {
         /* Three bytes of room and a text of four with nothing to decode. */
         for (const char *text : {"abcd", "&lt ", "&&&&", "&#3;"}) {
             ClaimedLength nearLimit(jvhtml::kMaxStringLength - 3);
-            EXPECT_FALSE(jvhtml::UnquoteHtmlWith(path.kernels, &nearLimit.ds, text))
+            EXPECT_FALSE(jvhtml::UnquoteHtmlWith(path.loops, &nearLimit.ds, text))
                 << path.name << " " << text;
             EXPECT_EQ(nearLimit.length(), jvhtml::kMaxStringLength - 3);
         }
@@ -172,7 +172,7 @@ const char kNoText[1] = {};
  * any memory at the width of size_t, the largest saturated.
  */
 TEST(Limits, EscapedLengthsPastTheWidthSaturate) {
-    using Measure = decltype(jvhtml::Kernels::escapedLength);
+    using Measure = decltype(jvhtml::PathLoops::escapedLength);
     constexpr std::uint32_t kMax32 = std::numeric_limits<std::uint32_t>::max();
     const struct {
         Measure measure;
@@ -231,8 +231,8 @@ TEST(Limits, EveryPathsMeasureSaturatesAt16Bits) {
         std::uint16_t length;
     } mixedCases[] = {{mixed, 65520}, {mixed + '"', 65526}, {mixed + "&<>\"", kMax16}};
     for (const reference::TestedPath &path : reference::TestedPaths()) {
-        const auto measure = path.kernels != nullptr ? path.kernels->escapedLength
-                                                     : jvhtml::EscapedLengthScalar;
+        const auto measure = path.loops != nullptr ? path.loops->escapedLength
+                                                   : jvhtml::EscapedLengthScalar;
         for (const auto &c : cases) {
             EXPECT_EQ(jvhtml::MeasureEscaped<std::uint16_t>(measure, c.text.data(), c.text.size(),
                                                             c.flags),

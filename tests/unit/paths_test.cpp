@@ -35,7 +35,7 @@ void ExpectSameAsReference(const std::string &text) {
             for (const bool keepSingle : {false, true}) {
                 Tcl_DString ds;
                 reference::InitMarked(&ds, text.size());
-                ASSERT_TRUE(jvhtml::QuoteHtmlWith(path.kernels, &ds, text, keepDouble, keepSingle));
+                ASSERT_TRUE(jvhtml::QuoteHtmlWith(path.loops, &ds, text, keepDouble, keepSingle));
                 ASSERT_EQ(jvtest::Take(&ds), reference::Quoted(text, keepDouble, keepSingle))
                     << path.name << " keepDouble " << keepDouble << " keepSingle " << keepSingle
                     << " text: " << text;
@@ -45,7 +45,7 @@ void ExpectSameAsReference(const std::string &text) {
     for (const reference::TestedPath &path : reference::TestedPaths()) {
         Tcl_DString ds;
         reference::InitMarked(&ds, text.size());
-        ASSERT_TRUE(jvhtml::UnquoteHtmlWith(path.kernels, &ds, text));
+        ASSERT_TRUE(jvhtml::UnquoteHtmlWith(path.loops, &ds, text));
         ASSERT_EQ(jvtest::Take(&ds), reference::Unquoted(text)) << path.name << " text: " << text;
     }
 }
@@ -71,14 +71,14 @@ TEST(Paths, NeonIsChosenAndTestedOnArm64) {
                                                   jvhtml::CodecPath::kNeon};
     EXPECT_EQ(jvhtml::AvailablePaths(), expected);
     EXPECT_EQ(jvhtml::BestPath(), jvhtml::CodecPath::kNeon);
-    const jvhtml::Kernels *const neon = jvhtml::KernelsFor(jvhtml::CodecPath::kNeon);
+    const jvhtml::PathLoops *const neon = jvhtml::LoopsFor(jvhtml::CodecPath::kNeon);
     ASSERT_NE(neon, nullptr);
     const std::vector<reference::TestedPath> tables = reference::TestedPaths();
     const auto tested = std::find_if(
         tables.begin(), tables.end(),
         [](const reference::TestedPath &path) { return std::string_view(path.name) == "neon"; });
     ASSERT_NE(tested, tables.end());
-    EXPECT_EQ(tested->kernels, neon);
+    EXPECT_EQ(tested->loops, neon);
 }
 #endif
 
@@ -107,74 +107,77 @@ TEST(Paths, TestedTablesAreThePathsAndTheOtherAvx512Width) {
     ASSERT_EQ(tables.size(), paths.size() + others);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         EXPECT_STREQ(tables[i].name, reference::PathName(paths[i]));
-        EXPECT_EQ(tables[i].kernels, jvhtml::KernelsFor(paths[i])) << tables[i].name;
+        EXPECT_EQ(tables[i].loops, jvhtml::LoopsFor(paths[i])) << tables[i].name;
     }
     if (others == 1) {
         const reference::TestedPath &narrow = tables.back();
-        const jvhtml::Kernels *const wide = jvhtml::KernelsFor(jvhtml::CodecPath::kAvx512);
+        const jvhtml::PathLoops *const wide = jvhtml::LoopsFor(jvhtml::CodecPath::kAvx512);
         EXPECT_STREQ(narrow.name, "avx512 (256-bit)");
-        ASSERT_NE(narrow.kernels, nullptr);
+        ASSERT_NE(narrow.loops, nullptr);
         ASSERT_NE(wide, nullptr);
-        EXPECT_NE(narrow.kernels->copyClean, wide->copyClean);
-        EXPECT_NE(narrow.kernels->writeEscapedWithin, wide->writeEscapedWithin);
-        EXPECT_NE(narrow.kernels->decodeChunks, wide->decodeChunks);
+        EXPECT_NE(narrow.loops->copyClean, wide->copyClean);
+        EXPECT_NE(narrow.loops->writeEscapedWithin, wide->writeEscapedWithin);
+        EXPECT_NE(narrow.loops->decodeBlocks, wide->decodeBlocks);
     }
 }
 
 /*
- * A table that counts the calls of its entries and passes them on to the
- * table in calls.table: what shows that the routines run the loops of the
- * table they are given, which give the same bytes as the scalar ones.
+ * Loops that count their calls and pass them on to the loops in
+ * calls.loops: what shows that the routines run the loops they are given,
+ * which give the same bytes as the scalar ones.
  */
 struct CountedCalls {
-    const jvhtml::Kernels *table;
+    const jvhtml::PathLoops *loops;
     int escaper;
     int decoder;
 };
 CountedCalls calls;
 
-constexpr jvhtml::Kernels kCountingTable = {
+constexpr jvhtml::PathLoops kCountingLoops = {
     [](char *out, const char *text, std::size_t size, std::size_t flags) {
         ++calls.escaper;
-        return calls.table->copyClean(out, text, size, flags);
+        return calls.loops->copyClean(out, text, size, flags);
     },
     [](const char *text, std::size_t size, std::size_t flags) {
         ++calls.escaper;
-        return calls.table->escapedLength(text, size, flags);
+        return calls.loops->escapedLength(text, size, flags);
     },
     [](char **out, const char *limit, const char *text, std::size_t size, std::size_t flags) {
         ++calls.escaper;
-        return calls.table->writeEscapedWithin(out, limit, text, size, flags);
+        return calls.loops->writeEscapedWithin(out, limit, text, size, flags);
     },
     [](char *out, const char *text, std::size_t blocks, std::size_t flags) {
         ++calls.escaper;
-        return calls.table->writeEscapedBlocks(out, text, blocks, flags);
+        return calls.loops->escapeShort(out, text, blocks, flags);
     },
     [](char **out, const char *text, std::size_t size) {
         ++calls.decoder;
-        return calls.table->decodeChunks(out, text, size);
+        return calls.loops->decodeBlocks(out, text, size);
     },
-    nullptr};
+    [](char **out, const char *text, std::size_t size) {
+        ++calls.decoder;
+        return calls.loops->decodeShort(out, text, size);
+    }};
 
-TEST(Paths, RoutinesRunTheLoopsOfTheTableTheyAreGiven) {
+TEST(Paths, RoutinesRunTheLoopsTheyAreGiven) {
     std::string longText;
     for (int i = 0; i < 100; ++i) {
         longText += "text <b>&amp; 'quoted' &lt;\"";
     }
     int vectorPaths = 0;
     for (const reference::TestedPath &path : reference::TestedPaths()) {
-        if (path.kernels == nullptr) {
+        if (path.loops == nullptr) {
             continue;
         }
         ++vectorPaths;
         for (const std::string &text : {std::string("a<b&amp;c"), longText}) {
-            calls = {path.kernels, 0, 0};
+            calls = {path.loops, 0, 0};
             Tcl_DString ds;
             reference::InitMarked(&ds, text.size());
-            ASSERT_TRUE(jvhtml::QuoteHtmlWith(&kCountingTable, &ds, text, false, false));
+            ASSERT_TRUE(jvhtml::QuoteHtmlWith(&kCountingLoops, &ds, text, false, false));
             EXPECT_EQ(jvtest::Take(&ds), reference::Quoted(text, false, false)) << path.name;
             reference::InitMarked(&ds, text.size());
-            ASSERT_TRUE(jvhtml::UnquoteHtmlWith(&kCountingTable, &ds, text));
+            ASSERT_TRUE(jvhtml::UnquoteHtmlWith(&kCountingLoops, &ds, text));
             EXPECT_EQ(jvtest::Take(&ds), reference::Unquoted(text)) << path.name;
             EXPECT_GT(calls.escaper, 0) << path.name << " text of " << text.size();
             EXPECT_GT(calls.decoder, 0) << path.name << " text of " << text.size();
@@ -335,7 +338,7 @@ TEST(Paths, RandomText) {
     }
 }
 
-TEST(Paths, SequencesAtEveryOffsetAcrossChunks) {
+TEST(Paths, SequencesAtEveryOffsetAcrossBlocks) {
     for (const std::string_view sequence :
          {"&amp;", "&#39;", "&quot;", "&#34;", "&lt;", "&gt;", "&quo", "&"}) {
         for (std::size_t at = 0; at < 220; ++at) {
@@ -472,7 +475,7 @@ void ExpectQuotedAfter(const std::string &kept, const std::string &text, bool ke
         Tcl_DString ds;
         Tcl_DStringInit(&ds);
         Tcl_DStringAppend(&ds, kept.data(), jvhtml::AsTclSize(kept.size()));
-        ASSERT_TRUE(jvhtml::QuoteHtmlWith(path.kernels, &ds, text, keepDouble, keepSingle));
+        ASSERT_TRUE(jvhtml::QuoteHtmlWith(path.loops, &ds, text, keepDouble, keepSingle));
         EXPECT_EQ(jvtest::Take(&ds), kept + reference::Quoted(text, keepDouble, keepSingle))
             << path.name << " after " << kept.size() << " bytes, text of " << text.size();
     }
@@ -497,7 +500,7 @@ TEST(Paths, AppendAfterWhatTheStringHolds) {
                 Tcl_DStringInit(&ds);
                 Tcl_DStringAppend(&ds, kept.data(), jvhtml::AsTclSize(kept.size()));
                 const std::string escaped = reference::Quoted(text, false, false);
-                ASSERT_TRUE(jvhtml::UnquoteHtmlWith(path.kernels, &ds, escaped));
+                ASSERT_TRUE(jvhtml::UnquoteHtmlWith(path.loops, &ds, escaped));
                 EXPECT_EQ(jvtest::Take(&ds), kept + text)
                     << path.name << " prefix " << prefix << " length " << length;
             }
@@ -506,24 +509,24 @@ TEST(Paths, AppendAfterWhatTheStringHolds) {
 }
 
 /*
- * Text made chunk by chunk for the decoder's ways: each 64-byte chunk gets
- * its own number of '&' (none, as many as the steps every sparse chunk
- * takes and one either side, the most a sparse chunk has and one more, or
- * many), mostly as sequences, some of them incomplete, and the chunk's
- * last one may reach into the next chunk by any of its bytes or end in
+ * Text made block by block for the decoder's ways: each 64-byte block gets
+ * its own number of '&' (none, as many as the steps every sparse block
+ * takes and one either side, the most a sparse block has and one more, or
+ * many), mostly as sequences, some of them incomplete, and the block's
+ * last one may reach into the next block by any of its bytes or end in
  * one of its last bytes, so that every way hands a sequence over to every
  * other.
  */
 constexpr unsigned kEveryCount[] = {0, 1, 2, 3, 4, 5, 6, 7, 12};
 
 template <std::size_t N = std::size(kEveryCount)>
-std::string ChunkedSequences(std::mt19937 &random, std::size_t chunks,
+std::string BlockedSequences(std::mt19937 &random, std::size_t blocks,
                              const unsigned (&kCounts)[N] = kEveryCount) {
     static const std::string_view kPieces[] = {"&amp;", "&#39;", "&quot;", "&#34;", "&lt;",
                                                "&gt;",  "&am",   "&#3",    "&",     "&quot"};
     std::string text;
     std::string_view carried;
-    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+    for (std::size_t block = 0; block < blocks; ++block) {
         std::string part(64, 'w');
         part.replace(0, carried.size(), carried);
         const unsigned count = kCounts[random() % std::size(kCounts)];
@@ -537,13 +540,13 @@ std::string ChunkedSequences(std::mt19937 &random, std::size_t chunks,
         carried = {};
         const unsigned ending = random() % 4;
         if (ending < 2) {
-            /* The last sequence ends 0 to 5 bytes into the next chunk. */
+            /* The last sequence ends 0 to 5 bytes into the next block. */
             const std::string_view piece = kPieces[random() % 6];
             const std::size_t inside = 1 + random() % piece.size();
             part.replace(64 - inside, inside, piece.substr(0, inside));
             carried = piece.substr(inside);
         } else if (ending == 2) {
-            /* Or in one of the chunk's last 12 bytes. */
+            /* Or in one of the block's last 12 bytes. */
             const std::string_view piece = kPieces[random() % 6];
             part.replace(64 - random() % 12 - piece.size(), piece.size(), piece);
         }
@@ -552,24 +555,24 @@ std::string ChunkedSequences(std::mt19937 &random, std::size_t chunks,
     return text + std::string(carried);
 }
 
-TEST(Paths, DecoderHandsSequencesAcrossEveryKindOfChunk) {
+TEST(Paths, DecoderHandsSequencesAcrossEveryKindOfBlock) {
     std::mt19937 random(64);
     for (int i = 0; i < 3000; ++i) {
-        const std::string text = ChunkedSequences(random, 2 + random() % 12);
+        const std::string text = BlockedSequences(random, 2 + random() % 12);
         ExpectSameAsReference(text);
         ExpectSameAsReference(text.substr(random() % 64));
     }
 }
 
 /*
- * Busy text, where nearly every chunk holds a few '&': after a start of
- * whole sequences, chunks with a few '&' each, a chunk now and then that
+ * Busy text, where nearly every block holds a few '&': after a start of
+ * whole sequences, blocks with a few '&' each, a block now and then that
  * holds none (a run of more than 64 bytes between two '&') or many, and
  * sequences reaching into and out of each. Every '&' of the start begins a
- * sequence and many of the chunks' do not, so that the decoder meets such
- * chunks both while it guesses each '&' and after it has stopped.
+ * sequence and many of the blocks' do not, so that the decoder meets such
+ * blocks both while it guesses each '&' and after it has stopped.
  */
-TEST(Paths, DecoderOnBusyTextOfAFewAmpersandsAChunk) {
+TEST(Paths, DecoderOnBusyTextOfAFewAmpersandsABlock) {
     static const unsigned kMostlyFew[] = {1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 2, 3, 0, 6, 12};
     std::mt19937 random(4224);
     for (int i = 0; i < 200; ++i) {
@@ -578,7 +581,7 @@ TEST(Paths, DecoderOnBusyTextOfAFewAmpersandsAChunk) {
         while (text.size() < start) {
             text += random() % 2 == 0 ? "text &amp; more " : "&lt;b&gt; &quot;x&quot; ";
         }
-        text += ChunkedSequences(random, 64 + random() % 400, kMostlyFew);
+        text += BlockedSequences(random, 64 + random() % 400, kMostlyFew);
         ExpectSameAsReference(text);
     }
 }
@@ -586,10 +589,10 @@ TEST(Paths, DecoderOnBusyTextOfAFewAmpersandsAChunk) {
 /*
  * The decoder takes each '&' for the sequence it most likely begins while
  * few '&' have begun none, and decodes the rest of the text without that
- * guess from the chunk where too many have: long texts of whole sequences
- * (none, or up to 40 KB of them), then chunks of every kind with
+ * guess from the block where too many have: long texts of whole sequences
+ * (none, or up to 40 KB of them), then blocks of every kind with
  * incomplete sequences and lone '&', so that the change falls in each
- * kind of chunk and within a sequence.
+ * kind of block and within a sequence.
  */
 TEST(Paths, DecoderStopsGuessingWhereTheTextStartsToMiss) {
     static const std::string_view kWhole[] = {"&amp;", "&#39;", "&quot;", "&#34;", "&lt;", "&gt;"};
@@ -600,7 +603,7 @@ TEST(Paths, DecoderStopsGuessingWhereTheTextStartsToMiss) {
         while (text.size() < whole) {
             text += random() % 4 == 0 ? kWhole[random() % std::size(kWhole)] : "word";
         }
-        text += ChunkedSequences(random, 100 + random() % 600);
+        text += BlockedSequences(random, 100 + random() % 600);
         ExpectSameAsReference(text);
     }
 }
@@ -654,8 +657,8 @@ TEST(Paths, WriterStopsShortOfTheLimit) {
             for (const bool keep : {false, true}) {
                 const std::string whole = reference::Quoted(text, keep, keep);
                 for (const reference::TestedPath &path : reference::TestedPaths()) {
-                    const jvhtml::Kernels *const kernels = path.kernels;
-                    if (kernels == nullptr) {
+                    const jvhtml::PathLoops *const loops = path.loops;
+                    if (loops == nullptr) {
                         continue;
                     }
                     const char *const name = path.name;
@@ -664,7 +667,7 @@ TEST(Paths, WriterStopsShortOfTheLimit) {
                         std::vector<char> destination(room);
                         char *const start = destination.data();
                         char *out = start;
-                        const std::size_t used = kernels->writeEscapedWithin(
+                        const std::size_t used = loops->writeEscapedWithin(
                             &out, start + room, text.data(), size, jvhtml::EscapeIndex(keep, keep));
                         ASSERT_LE(used, size) << name;
                         ASSERT_EQ(std::string(start, out),
@@ -713,14 +716,14 @@ TEST(Paths, MeasuredLengthIsTheResultsLength) {
     }
     texts.push_back(mixed);
     for (const reference::TestedPath &path : reference::TestedPaths()) {
-        if (path.kernels == nullptr) {
+        if (path.loops == nullptr) {
             continue;
         }
         for (const std::string &text : texts) {
             for (const bool keepDouble : {false, true}) {
                 for (const bool keepSingle : {false, true}) {
                     const std::size_t flags = jvhtml::EscapeIndex(keepDouble, keepSingle);
-                    EXPECT_EQ(path.kernels->escapedLength(text.data(), text.size(), flags),
+                    EXPECT_EQ(path.loops->escapedLength(text.data(), text.size(), flags),
                               reference::Quoted(text, keepDouble, keepSingle).size())
                         << path.name << " keepDouble " << keepDouble << " keepSingle " << keepSingle
                         << " text starting " << text.substr(0, 16);

@@ -1,17 +1,31 @@
 /*
- * kernels.h --
+ * loops.h --
  *
- *	What the vector paths and the routines that call them agree on: the
- *	escape tables, the sizes of blocks and how far past them the loops
- *	read and store, and the table of one instruction set's entry points.
+ *	The codec's words, and what the vector loops and the routines that
+ *	call them agree on.
+ *
+ *	A path is one way of running the codec: the scalar one, which every
+ *	machine has, or the vector loops of one instruction set (CodecPath,
+ *	paths.h). The loops are written once, in escape_loops.h and
+ *	decode_loops.h, over a handful of vector operations (vector_ops.h),
+ *	and compiled once per instruction set; PathLoops names the entry
+ *	points of one path's loops, which the routines in quote.cpp and
+ *	unquote.cpp call. A block is 64 bytes of text, one bit of a 64-bit
+ *	mask per byte; a window is up to kWindowBlocks blocks, over which a
+ *	loop keeps one way of taking them. A short text is one too short for
+ *	the block loops, escaped or decoded from a copy on the stack padded
+ *	to whole blocks; the tail of a longer text is taken the same way. A
+ *	table is only ever a lookup table built at compile time, such as the
+ *	escape tables below.
+ *
  *	Types, constants and declarations only, with no function the loops
  *	could compile for themselves: this header is compiled into code built
  *	for AVX2 and AVX-512, which must define no function under a name that
  *	code for any processor shares.
  */
 
-#ifndef JVHTML_CODEC_KERNELS_H
-#define JVHTML_CODEC_KERNELS_H
+#ifndef JVHTML_CODEC_LOOPS_H
+#define JVHTML_CODEC_LOOPS_H
 
 #include <array>
 #include <cstddef>
@@ -72,18 +86,24 @@ static_assert(kEscapeTables[EscapeIndex(true, false)]['"'].length == 0 &&
  */
 inline constexpr std::size_t kEscapeSlack = sizeof Escape::text;
 
-/*
- * The vector loops work through blocks of this size (the decoder calls
- * them chunks), one bit of a 64-bit mask per byte.
- */
+/* The size of a block, one bit of a 64-bit mask per byte. */
 inline constexpr std::size_t kBlockBytes = 64;
 
 /*
- * How far past the end of the last block it takes each loop reads. The
- * escaper looks at the block after it; the decoder matches a sequence as
- * the 8-byte word at its '&', which may be a block's last byte, and copies
- * the run from the end of a sequence that reaches into the next block a
- * block at a time.
+ * The number of blocks that size bytes fill, the last one maybe in part.
+ * Always inlined, so that even an unoptimised build of the AVX2 and
+ * AVX-512 loops emits no copy of it under a name the module shares.
+ */
+[[gnu::always_inline]] constexpr std::size_t BlocksFor(std::size_t size) {
+    return size / kBlockBytes + (size % kBlockBytes != 0 ? 1 : 0);
+}
+
+/*
+ * How many bytes past the last block it takes each loop reads. The escaper
+ * looks at the next block. The decoder matches a sequence as the 8-byte
+ * word at its '&', which may be a block's last byte, and where a sequence
+ * reaches into the next block, copies a block's worth of text from the
+ * sequence's end.
  */
 inline constexpr std::size_t kEscapeReach = kBlockBytes;
 inline constexpr std::size_t kWordBytes = 8;
@@ -113,8 +133,8 @@ static_assert(kWriteRoom >= kBlockRoom);
  * kEscapeLeast, or the tail of a longer one), and the room its escaping
  * needs: the longest result of those blocks and the block stored past it.
  */
-inline constexpr std::size_t kShortBlocks = (kEscapeLeast + kBlockBytes - 1) / kBlockBytes;
-inline constexpr std::size_t kShortRoom = kShortBlocks * kLongestBlock + kBlockBytes;
+inline constexpr std::size_t kEscapeShortBlocks = BlocksFor(kEscapeLeast);
+inline constexpr std::size_t kEscapeShortRoom = kEscapeShortBlocks * kLongestBlock + kBlockBytes;
 
 /*
  * Copies a short text to padded, then zero bytes up to whole blocks and
@@ -128,10 +148,11 @@ inline constexpr std::size_t kShortRoom = kShortBlocks * kLongestBlock + kBlockB
 std::size_t PadToBlocks(char *padded, const char *text, std::size_t size, std::size_t reach);
 
 /*
- * One instruction set's loops, which the routines in quote.cpp and
- * unquote.cpp drive. flags is EscapeIndex of the two flags.
+ * The entry points of one vector path's loops, which the routines in
+ * quote.cpp and unquote.cpp call: every slot is what that path runs. flags
+ * is EscapeIndex of the two flags.
  */
-struct Kernels {
+struct PathLoops {
     /*
      * Copies the clean start of text to out, which has room for size
      * bytes and kEscapeSlack more, and returns how much it copied: all of
@@ -152,55 +173,53 @@ struct Kernels {
     std::size_t (*writeEscapedWithin)(char **out, const char *limit, const char *text,
                                       std::size_t size, std::size_t flags);
     /*
-     * Escapes the first whole blocks of text, as many as blocks says and
-     * at most kShortBlocks, to out, which has kShortRoom bytes of room;
-     * the kEscapeReach bytes after them are read, and up to a block is
-     * stored past the result. Returns the end of the result.
+     * Escapes a short text, padded to whole blocks, as many as blocks says
+     * and at most kEscapeShortBlocks, to out, which has kEscapeShortRoom
+     * bytes of room; the kEscapeReach bytes after the blocks are read, and
+     * up to a block is stored past the result. Returns the end of the
+     * result.
      */
-    char *(*writeEscapedBlocks)(char *out, const char *text, std::size_t blocks, std::size_t flags);
+    char *(*escapeShort)(char *out, const char *text, std::size_t blocks, std::size_t flags);
     /*
-     * Decodes whole chunks of text into *out, which has room for size
+     * Decodes whole blocks of text into *out, which has room for size
      * bytes, advancing *out; returns how much of the text it used, leaving
-     * less than kDecodeLeast bytes (and less than three chunks) to the
+     * less than kDecodeLeast bytes (and less than three blocks) to the
      * scalar loop.
      */
-    std::size_t (*decodeChunks)(char **out, const char *text, std::size_t size);
-    /*
-     * The loops that take a text too short for the block loops (one
-     * shorter than kEscapeLeast or kDecodeLeast, copied to the stack):
-     * null for these, else another instruction set's that run them faster.
-     */
-    const Kernels *shortTexts;
+    std::size_t (*decodeBlocks)(char **out, const char *text, std::size_t size);
+    /* The same for a short text, padded to whole blocks and kDecodeReach. */
+    std::size_t (*decodeShort)(char **out, const char *text, std::size_t size);
 };
-
-/* The loops that kernels has short texts taken by. */
-constexpr const Kernels &ForShortTexts(const Kernels &kernels) {
-    return kernels.shortTexts != nullptr ? *kernels.shortTexts : kernels;
-}
 
 /* Each instruction set's loops in a namespace of its own, as they are built. */
 namespace sse2 {
-extern const Kernels kKernels;
+extern const PathLoops kLoops;
 }
 namespace avx2 {
-extern const Kernels kKernels;
-}
+extern const PathLoops kLoops;
+/*
+ * The AVX2 path's short-text loops, which the AVX-512 path runs too (see
+ * avx512.cpp): named here so that its kLoops can hold them as constants.
+ */
+char *EscapeShort(char *out, const char *text, std::size_t blocks, std::size_t flags);
+std::size_t DecodeShort(char **out, const char *text, std::size_t size);
+} // namespace avx2
 namespace avx512 {
-extern const Kernels kKernels;
+extern const PathLoops kLoops;
 }
 namespace neon {
-extern const Kernels kKernels;
+extern const PathLoops kLoops;
 }
 /*
  * The AVX-512 loops on 256-bit vectors, which the module does not build:
  * avx512.cpp built with JVHTML_AVX512_BITS 256 for the tests and
- * benchmarks, to compare both widths. Declared here so that its table is
+ * benchmarks, to compare both widths. Declared here so that its kLoops is
  * defined for them to link to.
  */
 namespace avx512_256 {
-extern const Kernels kKernels;
+extern const PathLoops kLoops;
 }
 
 } // namespace jvhtml
 
-#endif /* JVHTML_CODEC_KERNELS_H */
+#endif /* JVHTML_CODEC_LOOPS_H */
