@@ -1,11 +1,15 @@
 # load.tcl -- the load test's requests and the answers expected for them,
-# and runs of wrk against a server's /jvtest/load page. Sourced by run.tcl.
+# and runs of wrk against a server's /jvtest/load page. Sourced by the load
+# and soak checks (checks/load.tcl, checks/soak.tcl).
 #
 # The expected answers are made here without the module: the escaped and
 # decoded texts by string map, the attribute sets from pieces whose fields
 # are written out below.
 
 namespace eval load {
+    # This folder, which holds wrk's script load.lua.
+    variable folder [file dirname [file normalize [info script]]]
+
     # The separators of the page's fields (see jvtest_load).
     variable field \x1e
     variable subfield \x1f
@@ -157,7 +161,8 @@ proc load::writeCases {file count {mangle 0}} {
 # within four). Returns the figures of load.lua's line as a dict, with
 # firstWrong, the start of the first wrong answer, when there was one.
 proc load::run {port cases seconds} {
-    set script [file join [file dirname [info script]] load.lua]
+    variable folder
+    set script [file join $folder load.lua]
     set output [exec wrk -t 2 -c 64 -d ${seconds}s --timeout 30s -s $script \
                     http://127.0.0.1:$port/jvtest/load -- $cases 2>@1]
     if {![regexp -line {^jvload (.*)$} $output -> figures]} {

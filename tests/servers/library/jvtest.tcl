@@ -1,6 +1,6 @@
 # The test pages of a real server's virtual server, sourced at its start
-# from this Tcl library folder. The test driver (run.tcl) sends requests to
-# them on 127.0.0.1. Each page answers in plain text.
+# from this Tcl library folder. The checks of the test driver (run.tcl)
+# send requests to them on 127.0.0.1. Each page answers in plain text.
 
 # What an interpreter knows of the module: its command names and, where it
 # has them, one call of each command.
@@ -125,8 +125,9 @@ proc jvtest_interpreters {args} {
 # The sets jv_attributes2set makes and what the server does with them: their
 # handles within one request and from one request to the next, in a
 # scheduled procedure, in threads of their own and from the startup
-# library. The sets check (run.tcl) sends the requests, to a server with one
-# connection thread, so that every request runs in the same interpreter.
+# library. The sets check (checks/sets.tcl) sends the requests, to a
+# server with one connection thread, so that every request runs in the
+# same interpreter.
 
 # What a handle names now: 0 and the fields of its set, or 1 and the error.
 proc jvtest_read_set {handle} {
