@@ -30,7 +30,8 @@ SHUTDOWN_RUNS ?= 40
 # SERVER_SOURCES (by default the project's shared copy, where there is one)
 # into SERVERS_BUILD, or installed ones named by their prefixes. With
 # REQUIRE_SERVERS=1 a missing server fails the run instead of skipping.
-SERVER_SOURCES  ?= $(if $(wildcard ../shared/servers/SHA256SUMS),../shared/servers)
+SHARED_SERVERS  := ../shared/servers
+SERVER_SOURCES  ?= $(if $(wildcard $(SHARED_SERVERS)/SHA256SUMS),$(SHARED_SERVERS))
 SERVERS_BUILD   ?= build-servers
 AOLSERVER       ?=
 NAVISERVER      ?=
