@@ -1,7 +1,7 @@
 # adp -- the ADP examples examples/adp/comment.adp and sanitize.adp
 # (with the library where the server sources it, in a home mirrored from
 # the server's), served from the page root, answer as tests/examples/adp
-# records, byte for byte
+# records, byte for byte.
 
 # Each request: its page, its query, and the file that holds the
 # answer. The first has markup and quotes in every field and a

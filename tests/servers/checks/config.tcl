@@ -1,7 +1,7 @@
 # config -- the configuration snippet of examples/config appended to
 # the stock configuration files the server installs: the module is in
 # their server; and appended to files whose server it cannot tell, the
-# server stops with its message
+# server stops with its message.
 
 # The configuration snippet of examples/config for the server in prefix,
 # naming the module file module for the bare jvhtml.so it names.

@@ -1,5 +1,5 @@
 # frame -- three virtual servers, two with the module: which
-# interpreters of each have the commands
+# interpreters of each have the commands.
 
 withServer $prefix $work [list s1 $module s2 $module s3 {}] {
     foreach server {s1 s2} {

@@ -1,6 +1,6 @@
 # global -- the module in the global modules section instead of a
 # virtual server's: the module logs where it belongs, the server reports
-# the failed load in its own words and stops, without a crash
+# the failed load in its own words and stops, without a crash.
 
 set setup [harness::configure $prefix [harness::workFolder $work] \
                -servers [list s1 {}] -library $library -globalModule $module]

@@ -1,6 +1,6 @@
 # installed -- the module, already installed under the server's home,
 # loaded by the name given and working (run by check_installed.sh and
-# check_package.sh)
+# check_package.sh).
 
 withServer $prefix $work [list s1 $module] {
     expect "the module loaded as $module" \

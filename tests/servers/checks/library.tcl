@@ -1,6 +1,6 @@
 # library FILE -- jvhtml::sanitize, from the module's Tcl library installed
 # under the server's home, in a page that sources none: its answers for
-# tests/sanitize/answers.tcl are those in FILE (jvhost's), byte for byte
+# tests/sanitize/answers.tcl are those in FILE (jvhost's), byte for byte.
 
 set channel [open [lindex $args 0] rb]
 set expected [read $channel]

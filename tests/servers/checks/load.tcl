@@ -1,6 +1,6 @@
 # load SECONDS -- 64 connections of wrk for SECONDS on a page calling the
 # three commands, every answer compared with the one expected; prints
-# requests/s and latency
+# requests/s and latency.
 
 source [file join $here load.tcl]
 

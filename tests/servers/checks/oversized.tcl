@@ -1,5 +1,5 @@
 # oversized -- a result too long for Tcl: the command's error and its
-# code, and the server still serving
+# code, and the server still serving.
 
 withServer $prefix $work [list s1 $module] {
     set port [dict get $setup ports s1]

@@ -1,6 +1,6 @@
 # platform MACHINE ORDER -- the server runs on the processor MACHINE, of
 # byte order ORDER, as its Tcl's tcl_platform names them (x86_64
-# littleEndian, s390x bigEndian), with the module working
+# littleEndian, s390x bigEndian), with the module working.
 
 lassign $args machine order
 withServer $prefix $work [list s1 $module] {

@@ -1,6 +1,6 @@
 # ports -- a port of the configuration taken by another process before
 # the server listens: the server starts again on fresh ports and serves
-# there, the first run's log kept
+# there, the first run's log kept.
 
 # As another process would, between configure's probe of s2's port
 # and the server's bind. AOLserver stops at once; NaviServer runs

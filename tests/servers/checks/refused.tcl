@@ -1,6 +1,6 @@
 # refused VERSION -- the module built for Tcl VERSION, another line than the
 # server's: the module logs one line naming both versions and what to do,
-# and the server reports the failed load and stops, without a crash
+# and the server reports the failed load and stops, without a crash.
 
 # The module of a build for another Tcl line than the server's,
 # whose version is the argument.

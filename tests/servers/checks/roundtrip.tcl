@@ -1,4 +1,4 @@
-# roundtrip -- a 64 MiB request body through both codec commands
+# roundtrip -- a 64 MiB request body through both codec commands.
 
 # Every byte value but NUL, in UTF-8, mostly plain text with the
 # special bytes spread through it: 64 MiB in all.

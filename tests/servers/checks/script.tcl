@@ -1,4 +1,4 @@
-# script FILE -- one tcltest file, run in a connection interpreter
+# script FILE -- one tcltest file, run in a connection interpreter.
 
 set file [file normalize [lindex $args 0]]
 withServer $prefix $work [list s1 $module] {

@@ -2,7 +2,7 @@
 # the handles it hands out and hands out again after ns_set free, and the
 # sets it frees at the end of a request (over one keep-alive connection
 # and over a new one), of a scheduled procedure's run, of a thread's
-# script and of the startup library
+# script and of the startup library.
 
 # Sends requests one after another over one connection that stays open
 # between them (HTTP/1.1 keep-alive) and returns their bodies; requests is

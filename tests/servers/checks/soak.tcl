@@ -1,7 +1,7 @@
 # soak MINUTES -- the same load for MINUTES, one wrk run a minute, with
 # connection threads never recycled; samples the server's resident
 # memory after each minute and prints its growth per million requests
-# over the second half
+# over the second half.
 
 source [file join $here load.tcl]
 
