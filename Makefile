@@ -101,14 +101,15 @@ build-tests: servers
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(TCL_ARGS) $(SERVER_ARGS) $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The quick loop while editing: the stand-in host's unit and script tests,
-# in the plain build, without the servers, valgrind or the large inputs.
+# The quick loop while editing: the stand-in host's unit and script tests
+# and the checks of each instruction set's object, in the plain build,
+# without the servers, valgrind or the large inputs.
 check:
 	@tools/ensure-packages $(CHECK_PACKAGES)
 	@$(CROSS_STEP); set -x; \
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(TCL_ARGS) $(CROSS_ARGS) $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -R '^(unit|script|jvhost-naviserver)\.'
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -R '^(unit|script|jvhost-naviserver)\.|^module\.[a-z0-9]+_object(_debug)?$$'
 
 servers:
 	@BUILD_JOBS=$(JOBS) tools/servers $(SERVERS_BUILD) "$(SERVER_SOURCES)" "$(AOLSERVER)" "$(NAVISERVER)" \
