@@ -92,32 +92,35 @@ TEST(Paths, NeonIsChosenAndTestedOnArm64) {
 #endif
 
 /*
- * The tables the tests run are the module's paths, each as its path names
- * it, and then the AVX-512 loops on 256-bit vectors wherever the processor
- * runs AVX-512: a table of their own, not the module's 512-bit one.
+ * Each path the tests run has loops of its own, so that no path goes
+ * untested behind another's loops (as a row of the module's table that
+ * named another instruction set's loops would), and one of them is the
+ * path the module runs. A path may share the short texts' loops of
+ * another (AVX-512 runs AVX2's); its main loops are its own.
  */
-TEST(Paths, TestedTablesAreThePathsAndTheOtherAvx512Width) {
-#if JVHTML_HAVE_AVX512_256
-    const std::size_t others = jvhtml::RunsAvx512Path() ? 1 : 0;
-#else
-    const std::size_t others = 0;
-#endif
-    const std::vector<jvhtml::CodecPath> paths = jvhtml::AvailablePaths();
-    const std::vector<reference::TestedPath> tables = reference::TestedPaths();
-    ASSERT_EQ(tables.size(), paths.size() + others);
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        EXPECT_STREQ(tables[i].name, reference::PathName(paths[i]));
-        EXPECT_EQ(tables[i].loops, jvhtml::LoopsFor(paths[i])) << tables[i].name;
-    }
-    if (others == 1) {
-        const reference::TestedPath &narrow = tables.back();
-        const jvhtml::PathLoops *const wide = jvhtml::LoopsFor(jvhtml::CodecPath::kAvx512);
-        EXPECT_STREQ(narrow.name, "avx512 (256-bit)");
-        ASSERT_NE(narrow.loops, nullptr);
-        ASSERT_NE(wide, nullptr);
-        EXPECT_NE(narrow.loops->copyClean, wide->copyClean);
-        EXPECT_NE(narrow.loops->writeEscapedWithin, wide->writeEscapedWithin);
-        EXPECT_NE(narrow.loops->decodeBlocks, wide->decodeBlocks);
+TEST(Paths, EveryTestedPathRunsLoopsOfItsOwn) {
+    const std::vector<reference::TestedPath> paths = reference::TestedPaths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.front().loops, nullptr) << "the scalar path is tested first";
+    const jvhtml::PathLoops *const chosen = jvhtml::LoopsFor(jvhtml::BestPath());
+    EXPECT_NE(
+        std::find_if(paths.begin(), paths.end(),
+                     [chosen](const reference::TestedPath &path) { return path.loops == chosen; }),
+        paths.end())
+        << reference::PathName(jvhtml::BestPath()) << ", the module's choice, is not tested";
+    for (std::size_t i = 1; i < paths.size(); ++i) {
+        const jvhtml::PathLoops *const one = paths[i].loops;
+        ASSERT_NE(one, nullptr) << paths[i].name;
+        for (std::size_t j = 1; j < i; ++j) {
+            const jvhtml::PathLoops *const other = paths[j].loops;
+            EXPECT_NE(one->copyClean, other->copyClean) << paths[i].name << ", " << paths[j].name;
+            EXPECT_NE(one->escapedLength, other->escapedLength)
+                << paths[i].name << ", " << paths[j].name;
+            EXPECT_NE(one->writeEscapedWithin, other->writeEscapedWithin)
+                << paths[i].name << ", " << paths[j].name;
+            EXPECT_NE(one->decodeBlocks, other->decodeBlocks)
+                << paths[i].name << ", " << paths[j].name;
+        }
     }
 }
 
@@ -187,43 +190,6 @@ TEST(Paths, RoutinesRunTheLoopsTheyAreGiven) {
 }
 
 #if JVHTML_HAVE_X86_PATHS
-/*
- * Each vector path the build has runs where the processor can run it, and
- * the fastest of those is the one chosen; a path it cannot run (as under
- * valgrind, whose processor has no AVX-512) says so in one line, so that a
- * run that checked fewer paths than the build has shows it.
- */
-TEST(Paths, EachVectorPathRunsOrSaysWhyNot) {
-    struct VectorPath {
-        jvhtml::CodecPath path;
-        bool runs;
-        const char *needs;
-    };
-    /* Slowest first, as AvailablePaths lists them; x86-64 always has SSE2. */
-    const VectorPath vectorPaths[] = {
-        {jvhtml::CodecPath::kSse2, true, "SSE2"},
-        {jvhtml::CodecPath::kAvx2, jvhtml::RunsAvx2Path(), "AVX2 or BMI1"},
-        {jvhtml::CodecPath::kAvx512, jvhtml::RunsAvx512Path(), "AVX-512 BW, VL, VBMI or VBMI2"},
-    };
-    const std::vector<jvhtml::CodecPath> paths = jvhtml::AvailablePaths();
-    jvhtml::CodecPath fastest = jvhtml::CodecPath::kScalar;
-    for (const VectorPath &vector : vectorPaths) {
-        const char *const name = reference::PathName(vector.path);
-        const bool listed = std::find(paths.begin(), paths.end(), vector.path) != paths.end();
-        if (!vector.runs) {
-            std::printf("%s path not run: this processor (or valgrind's) lacks %s, or the system "
-                        "does not save their registers\n",
-                        name, vector.needs);
-            EXPECT_FALSE(listed) << name;
-            continue;
-        }
-        EXPECT_TRUE(listed) << name;
-        fastest = vector.path;
-    }
-    EXPECT_EQ(jvhtml::BestPath(), fastest) << reference::PathName(jvhtml::BestPath()) << " chosen, "
-                                           << reference::PathName(fastest) << " runs";
-}
-
 /* Which vector paths the processor and the system allow. */
 struct ProcessorReading {
     bool avx2Path;
@@ -274,6 +240,39 @@ TEST(Paths, RunsTheVectorPathsTheProcessorAndSystemSupport) {
     const ProcessorReading reading = ReadProcessor();
     EXPECT_EQ(jvhtml::RunsAvx2Path(), reading.avx2Path);
     EXPECT_EQ(jvhtml::RunsAvx512Path(), reading.avx512Path);
+}
+
+/*
+ * The paths listed, slowest first, and the one chosen, the fastest, are
+ * those this reading of the processor allows; a path it cannot run (as
+ * under valgrind, whose processor has no AVX-512) says so in one line, so
+ * that a run that checked fewer paths than the build has shows it.
+ */
+TEST(Paths, ListsAndChoosesThePathsTheProcessorRuns) {
+    const ProcessorReading reading = ReadProcessor();
+    /* x86-64 always has SSE2. */
+    std::vector<jvhtml::CodecPath> expected{jvhtml::CodecPath::kScalar, jvhtml::CodecPath::kSse2};
+    const struct {
+        jvhtml::CodecPath path;
+        bool runs;
+        const char *needs;
+    } vectorPaths[] = {
+        {jvhtml::CodecPath::kAvx2, reading.avx2Path, "AVX2 or BMI1"},
+        {jvhtml::CodecPath::kAvx512, reading.avx512Path, "AVX-512 BW, VL, VBMI or VBMI2"},
+    };
+    for (const auto &vector : vectorPaths) {
+        if (vector.runs) {
+            expected.push_back(vector.path);
+        } else {
+            std::printf("%s path not run: this processor (or valgrind's) lacks %s, or the system "
+                        "does not save their registers\n",
+                        reference::PathName(vector.path), vector.needs);
+        }
+    }
+    EXPECT_EQ(jvhtml::AvailablePaths(), expected);
+    EXPECT_EQ(jvhtml::BestPath(), expected.back())
+        << reference::PathName(jvhtml::BestPath()) << " chosen, "
+        << reference::PathName(expected.back()) << " runs";
 }
 #endif
 
