@@ -11,7 +11,7 @@ cxx=$1 tcl_library=$2 tcl_version=$3 work=$4
 here=$(dirname "$0")
 mkdir -p "$work"
 cat >"$work/module.cpp" <<'SOURCE'
-#include <cstring>
+#include <cstdio>
 extern "C" {
 void Ns_Log(int severity, const char *format, ...)
 #ifndef STRONG_LOG
@@ -29,7 +29,8 @@ __attribute__((visibility("default"))) int Ns_ModuleInit(const char *server, con
     Tcl_DStringInit(ds);
     if (Ns_Log != nullptr)
         Ns_Log(2, "%s", module);
-    int status = Ns_SetCreate(nullptr) == nullptr ? -1 : static_cast<int>(std::strlen(server));
+    /* A call the compiler cannot work out, so that the file needs the C library. */
+    int status = Ns_SetCreate(nullptr) == nullptr ? -1 : std::snprintf(ds, sizeof ds, "%s", server);
 #ifdef UNVIEWED_OPERATION
     status += Ns_ConnReturnNotice(nullptr, 200, server, module);
 #endif
