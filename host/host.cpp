@@ -6,6 +6,9 @@
  *	its log.
  */
 
+/* This file defines server operations: see host/nsapi.h. */
+#define JVHTML_NS_DEFINED
+
 #include <dlfcn.h>
 
 #include <cstdarg>

@@ -7,6 +7,9 @@
  *	does not. Scripts use them through ns_set.
  */
 
+/* This file defines server operations: see host/nsapi.h. */
+#define JVHTML_NS_DEFINED
+
 #include <charconv>
 #include <cstdint>
 #include <cstdio>

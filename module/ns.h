@@ -30,6 +30,17 @@
 
 #include <tcl.h>
 
+/*
+ * The stand-in host (host/nsapi.h) defines these operations from this same
+ * view, and defines JVHTML_NS_DEFINED first, so that its definitions of
+ * those the module refers to weakly are not weak themselves.
+ */
+#ifdef JVHTML_NS_DEFINED
+#define JVHTML_NS_WEAK
+#else
+#define JVHTML_NS_WEAK __attribute__((weak))
+#endif
+
 /* The test of this view against a server's ns.h reads it in a namespace. */
 #ifdef JVHTML_NS_VIEW_NAMESPACE
 namespace JVHTML_NS_VIEW_NAMESPACE {
@@ -50,8 +61,7 @@ typedef int(Ns_TclInterpInitProc)(Tcl_Interp *interp, void *arg);
  * AOLserver has it; NaviServer does not, so the module refers to it weakly
  * and finds a null address where the server lacks it.
  */
-int Ns_TclInitInterps(const char *server, Ns_TclInterpInitProc *proc, void *arg)
-    __attribute__((weak));
+int Ns_TclInitInterps(const char *server, Ns_TclInterpInitProc *proc, void *arg) JVHTML_NS_WEAK;
 
 /* A procedure run at an interpreter event; 0 for success. */
 typedef int(Ns_TclTraceProc)(Tcl_Interp *interp, const void *arg);
@@ -63,8 +73,8 @@ typedef int(Ns_TclTraceProc)(Tcl_Interp *interp, const void *arg);
  * so that a server with neither still loads the module and gets an error
  * status back. Returns a server status.
  */
-int Ns_TclRegisterTrace(const char *server, Ns_TclTraceProc *proc, const void *arg, int when)
-    __attribute__((weak));
+int Ns_TclRegisterTrace(const char *server, Ns_TclTraceProc *proc, const void *arg,
+                        int when) JVHTML_NS_WEAK;
 
 /*
  * Writes one line to the server's log at the given severity, made from
@@ -72,7 +82,8 @@ int Ns_TclRegisterTrace(const char *server, Ns_TclTraceProc *proc, const void *a
  * module calls it only to say why it refuses to load, and refers to it
  * weakly, so that it still loads, and still refuses, where it is missing.
  */
-void Ns_Log(int severity, const char *format, ...) __attribute__((weak, format(printf, 2, 3)));
+void Ns_Log(int severity, const char *format, ...) JVHTML_NS_WEAK
+    __attribute__((format(printf, 2, 3)));
 
 /* Returns a new, empty set; the module always passes a null name. */
 Ns_Set *Ns_SetCreate(const char *name);
@@ -104,6 +115,8 @@ char *Ns_DStringExport(Tcl_DString *ds);
 void ns_free(void *ptr);
 
 } /* extern "C" */
+
+#undef JVHTML_NS_WEAK
 
 namespace jvhtml {
 /* Ns_TclEnterSet flags: the interpreter owns the set. */

@@ -29,14 +29,15 @@ if [ "$defined" != "$expected" ]; then
   status=1
 fi
 # The view's operations, one "NAME weak" or "NAME strong" a line: each
-# declaration of a function, from its first line to its semicolon.
+# declaration of a function, from its first line to its semicolon, weak
+# where it says JVHTML_NS_WEAK (or the attribute itself).
 operations=$(awk '
   /^(typedef|#|\/\*| \*|}|namespace|extern|inline)/ || !NF { next }
   { text = text " " $0 }
   /;/ {
     if (match(text, /(Ns|ns)_[A-Za-z0-9_]+\(/)) {
       name = substr(text, RSTART, RLENGTH - 1)
-      print name, (text ~ /__attribute__\(\([^)]*weak/ ? "weak" : "strong")
+      print name, (text ~ /JVHTML_NS_WEAK|__attribute__\(\([^)]*weak/ ? "weak" : "strong")
     }
     text = ""
   }' "$view")
