@@ -5,7 +5,9 @@
 # operation that must be weak referred to strongly, one outside the view, a
 # C++ runtime function, a function of another library, a third export. CXX
 # compiles for the module's processor (NM and READELF read its files), and
-# TCL_LIBRARY is the Tcl it links with. WORK is a folder for the files.
+# TCL_LIBRARY is the Tcl it links with, by its name in its folder, as the
+# module does (a Tcl built here has no SONAME: its path would be
+# recorded). WORK is a folder for the files.
 set -eu
 cxx=$1 tcl_library=$2 tcl_version=$3 work=$4
 here=$(dirname "$0")
@@ -55,7 +57,7 @@ case_() {
   flag=$1 expected=$2
   file=$work/module${flag:+-$flag}.so
   "$cxx" -shared -fPIC -O1 -fvisibility=hidden ${flag:+-D$flag} -o "$file" "$work/module.cpp" \
-    -Wl,--as-needed "$tcl_library"
+    -Wl,--as-needed -L"$(dirname "$tcl_library")" -l:"$(basename "$tcl_library")"
   if output=$("$here/check_exports.sh" "$file" "$tcl_version" 2>&1); then
     result=passed
   else
