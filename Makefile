@@ -216,11 +216,19 @@ test-portable: servers
 # Tcl 8.6 in ARCH_BUILD/ARCH, and every test but the large inputs (of
 # those, on the 32-bit processors, texts whose escaped form would pass 4 GiB)
 # run under qemu-user (i386 natively); then what ran on each and how long
-# it took.
+# it took. With i386, the same for i386 against Tcl 9 cross-built from its
+# tarball into SERVERS_BUILD (arch-i386-tcl9), where Tcl's sizes are 32 bits.
 # One processor alone: make test-arch ARCHS=arm64.
 test-arch:
 	@tools/ensure-packages $(CHECK_PACKAGES)
-	CMAKE_ARGS="$(CMAKE_ARGS)" tools/test-arch $(SYSROOTS) $(ARCH_BUILD) $(JOBS) $(ARCHS)
+	@tcl9=; case " $(ARCHS) " in *" i386 "*) \
+	    if [ -n "$(SERVER_SOURCES)" ]; then \
+	        tools/build-server tcl9-i386 "$(SERVER_SOURCES)" $(SERVERS_BUILD) $(JOBS) || exit; \
+	        tcl9=i386-tcl9; \
+	    else echo "i386 on Tcl 9 skipped: give SERVER_SOURCES=DIR (the tarballs)"; \
+	        [ "$(REQUIRE_SERVERS)" != 1 ] || exit; fi ;; esac; set -x; \
+	CMAKE_ARGS="$(CMAKE_ARGS)" SERVERS=$(SERVERS_BUILD) \
+	    tools/test-arch $(SYSROOTS) $(ARCH_BUILD) $(JOBS) $(ARCHS) $$tcl9
 
 test-tsan:
 	@tools/ensure-packages $(TEST_PACKAGES)
