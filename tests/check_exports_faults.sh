@@ -56,8 +56,12 @@ failures=0
 case_() {
   flag=$1 expected=$2
   file=$work/module${flag:+-$flag}.so
-  "$cxx" -shared -fPIC -O1 -fvisibility=hidden ${flag:+-D$flag} -o "$file" "$work/module.cpp" \
-    -Wl,--as-needed -L"$(dirname "$tcl_library")" -l:"$(basename "$tcl_library")"
+  # Without exceptions and type information, as the module is built: with
+  # them, ARM's EABI has every function refer to libgcc's unwinder.
+  options="-fno-exceptions -fno-rtti"
+  [ "$flag" != CXX_RUNTIME ] || options=
+  "$cxx" -shared -fPIC -O1 -fvisibility=hidden $options ${flag:+-D$flag} -o "$file" \
+    "$work/module.cpp" -Wl,--as-needed -L"$(dirname "$tcl_library")" -l:"$(basename "$tcl_library")"
   if output=$("$here/check_exports.sh" "$file" "$tcl_version" 2>&1); then
     result=passed
   else
