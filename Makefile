@@ -133,6 +133,12 @@ test: check-format test-plain test-package test-portable test-asan test-tsan \
 # built; the unit tests for other processors are test-arch's. Then the
 # Debian package for that processor (ARCH_BUILD/ARCH-package), checked as
 # test-package checks the machine's own, and loaded into that server.
+# Each processor's steps run in a subshell of their own with set -e, not as
+# part of a || list, where the shell would ignore set -e and a failing test
+# would pass. Under qemu-user a NaviServer connection thread has once been
+# seen to hang for good (a request of the sets test past its 120 s, the
+# thread still there at shutdown; never natively): a test that fails is
+# run once more, and fails the run if it fails again.
 SERVER_ARCHS ?= arm64 s390x
 test-arch-servers:
 	@tools/ensure-packages $(TEST_PACKAGES) autoconf automake
@@ -146,14 +152,15 @@ test-arch-servers:
 	      cmake -S . -B $(ARCH_BUILD)/$$arch-servers $$(cat $$prefix/sysroot/$$arch/cmake-args) \
 	          -DJVHTML_NAVISERVER=$$prefix $(CMAKE_ARGS); \
 	      cmake --build $(ARCH_BUILD)/$$arch-servers -j $(JOBS) --target jvhtml; \
-	      ctest --test-dir $(ARCH_BUILD)/$$arch-servers --output-on-failure -j $(JOBS) -L naviserver-$$arch; \
+	      ctest --test-dir $(ARCH_BUILD)/$$arch-servers --output-on-failure -j $(JOBS) -L naviserver-$$arch \
+	          --repeat until-pass:2; \
 	      package=$(ARCH_BUILD)/$$arch-package; \
 	      $(MAKE) --no-print-directory package ARCH=$$arch PACKAGE_BUILD=$$package JOBS=$(JOBS); \
 	      JVHTML_EMULATOR=$$(pwd)/$$package/sysroot/$$arch/run \
 	          tools/test-package $$package/jvhtml_*_$$arch.deb $$package/jvhost; \
 	      echo "naviserver-$$arch $$prefix" > $$package/prefixes; \
-	      tests/servers/check_package.sh $$package/jvhtml_*_$$arch.deb $$package/prefixes ) || \
-	    status=1; \
+	      tests/servers/check_package.sh $$package/jvhtml_*_$$arch.deb $$package/prefixes ); \
+	    [ $$? -eq 0 ] || status=1; \
 	done; exit $$status
 
 # .clang-format's style: format rewrites the C++ files in it, check-format
