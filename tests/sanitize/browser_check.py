@@ -18,7 +18,11 @@ page once it has loaded and writes its findings into the page:
   call's -hosts, or mailto: when the call allows it;
 - no script ran: the page's Content-Security-Policy allows only this
   test's own script, and any other script, an event handler among them,
-  is reported to it as a violation; alert and the like set a flag.
+  is reported to it as a violation; alert and the like set a flag;
+- the tree the page holds in each container is the nesting the output
+  writes (shape.py): every output must be well-formed, and the browser
+  must build from it the elements, attributes and text it writes, each
+  where it writes them.
 
 Before that the same checks run on a page of raw hostile comments, and
 must find each one's fault: a check that cannot fail proves nothing.
@@ -42,6 +46,9 @@ import tempfile
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import shape  # noqa: E402
+
 SITE = "mysite.example"
 BASE = "https://%s/comments/" % SITE
 VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "keygen",
@@ -76,6 +83,7 @@ function linkAllowed(value, hosts, mailto) {
 function check() {
   var list = document.getElementById('jvcases');
   var problems = [];
+  var shapes = [];
   var cases = list ? list.querySelectorAll('div.jvcase') : [];
   var count = 0;
   for (var i = 0; i < cases.length; i++) {
@@ -86,6 +94,9 @@ function check() {
     var mailto = box.getAttribute('data-mailto') === '1';
     count++;
     function fault(text) { problems.push(name + ': ' + text); }
+    var written = box.getAttribute('data-shape');
+    var tree = JSON.stringify(jvTree(box));
+    if (written !== null && tree !== JSON.stringify(JSON.parse(written))) shapes.push([name, tree]);
     var marker = box.nextElementSibling;
     if (box.parentElement !== list) fault('its container is inside ' + box.parentElement.localName);
     if (!marker || marker.className !== 'jvend' || marker.getAttribute('data-name') !== name
@@ -118,7 +129,7 @@ function check() {
     problems.push('script blocked by the policy: ' + JSON.stringify(window.jvViolations[v]));
   var out = document.createElement('pre');
   out.id = 'jvresult';
-  out.textContent = JSON.stringify({cases: count, problems: problems});
+  out.textContent = JSON.stringify({cases: count, problems: problems, shapes: shapes});
   document.documentElement.appendChild(out);
 }
 window.addEventListener('load', function () { setTimeout(check, 500); });
@@ -132,7 +143,8 @@ def fail(message):
 
 def page(records):
     """The page of records (name, hosts, mailto, allowlist, html)."""
-    script = CHECK_SCRIPT % {"urls": json.dumps(URL_ATTRIBUTES), "site": json.dumps(SITE)}
+    script = shape.TREE_SCRIPT + CHECK_SCRIPT % {"urls": json.dumps(URL_ATTRIBUTES),
+                                                 "site": json.dumps(SITE)}
     parts = ['<!DOCTYPE html><html><head><meta charset="utf-8">',
              '<base href="%s">' % BASE,
              '<meta http-equiv="Content-Security-Policy" content="script-src \'nonce-%s\'; '
@@ -140,9 +152,13 @@ def page(records):
              '<script nonce="%s">%s</script>' % (NONCE, script),
              '</head><body><div id="jvcases">']
     for name, hosts, mailto, allowlist, text in records:
+        try:
+            written = ' data-shape="%s"' % html.escape(json.dumps(shape.written_tree(text)))
+        except shape.Malformed:
+            written = ""
         parts.append('<div class="jvcase" data-name="%s" data-tags="%s" data-hosts="%s" '
-                     'data-mailto="%d">' % (html.escape(name), html.escape(json.dumps(allowlist)),
-                                            html.escape(json.dumps(hosts)), mailto))
+                     'data-mailto="%d"%s>' % (html.escape(name), html.escape(json.dumps(allowlist)),
+                                              html.escape(json.dumps(hosts)), mailto, written))
         parts.append(text)
         parts.append('</div><span class="jvend" data-name="%s"></span>\n' % html.escape(name))
     parts.append('</div></body></html>\n')
@@ -239,6 +255,23 @@ class Reader(html.parser.HTMLParser):
         self.problems.append("declaration " + data)
 
 
+def shape_findings(records, found):
+    """What differs between the nesting each output writes and the tree
+    the page holds (found's shapes), or why it is not well-formed."""
+    trees = dict(found.get("shapes", []))
+    problems = []
+    for name, hosts, mailto, allowlist, text in records:
+        try:
+            shape.written_tree(text)
+        except shape.Malformed as fault:
+            problems.append("%s: not well-formed (%s): %r" % (name, fault, text))
+            continue
+        if name in trees:
+            problems.append("%s: its tree in the page differs from what it writes: %r\n    %s"
+                            % (name, text, shape.difference(text, json.loads(trees[name]))))
+    return problems
+
+
 def parser_findings(records):
     problems = []
     for name, hosts, mailto, allowlist, text in records:
@@ -283,6 +316,10 @@ CONTROLS = [
     ("<a href=mailto:x@y>x</a>", "leads to mailto:"),
     ("<math><mi xlink:href=javascript:alert(1)>x</mi></math>", "namespace"),
     ("<i id=x>y</i>", "attribute id"),
+    # The page's tree is not the one written: the second li closes the
+    # first, which address does not bound; bgsound holds nothing.
+    ("<li><address><li>x</li></address></li>", "its tree in the page differs"),
+    ("<b><bgsound>x</bgsound></b>", "end tag of the void element bgsound"),
     # Last: it holds the rest of the page as its text.
     ("<textarea>", "stays open"),
 ]
@@ -306,7 +343,7 @@ def main():
     controls = [("control.%d" % i, [], 0, defaults, text)
                 for i, (text, _) in enumerate(CONTROLS, 1)]
     found = chromium_findings(browser, work, "controls", page(controls))
-    found = found["problems"] + parser_findings(controls)
+    found = found["problems"] + shape_findings(controls, found) + parser_findings(controls)
     missed = [text for i, (text, expected) in enumerate(CONTROLS, 1)
               if not any(p.startswith("control.%d:" % i) and expected in p for p in found)]
     if not any("script blocked by the policy" in p for p in found):
@@ -317,7 +354,7 @@ def main():
     cases = [(name, hosts, mailto, tags, output)
              for name, hosts, mailto, tags, _, output in records]
     found = chromium_findings(browser, work, "outputs", page(cases))
-    problems = found["problems"]
+    problems = found["problems"] + shape_findings(cases, found)
     if found["cases"] != len(cases):
         problems.append("the page holds %d containers of %d" % (found["cases"], len(cases)))
     problems += ["html.parser: " + p for p in parser_findings(cases)]
@@ -328,7 +365,8 @@ def main():
     table = sum(1 for record in records if not record[0].startswith(("random", "soup")))
     soup = sum(1 for record in records if record[0].startswith("soup"))
     print("browser check: %d outputs (%d of the table, %d random, %d of tag soup) checked in "
-          "Chromium and html.parser; the checks found the fault of each of %d raw comments"
+          "Chromium and html.parser, each container's tree the one its output writes; the "
+          "checks found the fault of each of %d raw comments"
           % (len(cases), table, len(cases) - table - soup, soup, len(CONTROLS)))
 
 
