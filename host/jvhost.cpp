@@ -5,6 +5,7 @@
  *	stand-in host, with a module loaded into it:
  *
  *	    jvhost ?-server NAME ...? MODULE ?SCRIPT ?ARG ...??
+ *	    jvhost --help
  *
  *	MODULE is loaded into each named server (by default one named server1)
  *	and SCRIPT is sourced in an interpreter of the first; without SCRIPT,
@@ -26,6 +27,13 @@
 namespace {
 
 constexpr const char *kUsage = "usage: jvhost ?-server NAME ...? MODULE ?SCRIPT ?ARG ...??";
+constexpr const char *kHelp =
+    "Loads the server module MODULE (a path, such as build/jvhtml.so) into each\n"
+    "virtual server named by -server (by default one, server1) and runs SCRIPT\n"
+    "with its ARGs in an interpreter of the first, as tclsh does; without\n"
+    "SCRIPT, reads commands from standard input. Exit status: 0 on success,\n"
+    "1 when the script fails, 2 when the module cannot be loaded or the\n"
+    "command line is wrong.\n";
 
 /* The name a module is loaded under: its file name without the extension. */
 std::string ModuleName(const std::string &path) {
@@ -83,6 +91,10 @@ void RunInteractive(Tcl_Interp *interp) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::printf("%s\n%s", kUsage, kHelp);
+        return 0;
+    }
     std::vector<std::string> servers;
     int next = 1;
     while (next < argc && std::string(argv[next]) == "-server") {

@@ -29,6 +29,12 @@ contains() { # contains FILE TEXT WHAT
 
 expect 2 "no module" jvhost
 contains err "usage: jvhost ?-server NAME ...? MODULE ?SCRIPT ?ARG ...??" "usage"
+for option in --help -h; do
+  expect 0 "jvhost $option" jvhost "$option"
+  contains out "usage: jvhost ?-server NAME ...? MODULE ?SCRIPT ?ARG ...??" "the usage of $option"
+  contains out "SCRIPT, reads commands from standard input. Exit status: 0 on success," "what $option says"
+  [ ! -s "$scratch/err" ] || { echo "FAILED: jvhost $option wrote to stderr"; cat "$scratch/err"; failures=$((failures + 1)); }
+done
 expect 2 "a missing module" jvhost "$scratch/none.so"
 contains err "jvhost: cannot load $scratch/none.so: cannot open shared object file" "missing module"
 [ "$(wc -l < "$scratch/err")" -eq 1 ] || { echo "FAILED: the message is not one line"; failures=$((failures + 1)); }
