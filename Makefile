@@ -277,32 +277,37 @@ INSTALL_PREFIX = $(abspath $(or $(AOLSERVER),$(NAVISERVER),$(PREFIX)))
 # The module's Tcl library goes where the server sources a module's
 # library: AOLserver's HOME/modules/tcl/jvhtml, NaviServer's HOME/tcl/jvhtml.
 INSTALL_TCL_DIR = $(if $(AOLSERVER),modules/tcl/jvhtml,$(if $(NAVISERVER),tcl/jvhtml,share/jvhtml/tcl))
-# Refuses both server names, and a server's name for a folder that holds no
-# such server, before anything is built or created; then configures and
-# builds the module alone for the Tcl that make install builds for.
-INSTALL_STEP = if [ -n "$(AOLSERVER)" ] && [ -n "$(NAVISERVER)" ]; then \
+# A server's name given on the command line or in the environment, even
+# empty (as from an unset shell variable), which then names no folder.
+server_named = $(filter-out undefined default file,$(origin $(1)))
+# Refuses both server names, a server's name for a folder that holds no
+# such server (or for none), and an empty PREFIX, before anything is built
+# or created; then configures and builds the module alone for the Tcl that
+# make install builds for.
+INSTALL_STEP = if [ -n "$(call server_named,AOLSERVER)" ] && [ -n "$(call server_named,NAVISERVER)" ]; then \
 	    echo "make $@: give AOLSERVER or NAVISERVER, not both" >&2; exit 2; fi; \
-	if [ -n "$(AOLSERVER)" ]; then tools/server-home $@ AOLSERVER "$(AOLSERVER)" || exit; fi; \
-	if [ -n "$(NAVISERVER)" ]; then tools/server-home $@ NAVISERVER "$(NAVISERVER)" || exit; fi; \
+	if [ -n "$(call server_named,AOLSERVER)" ]; then tools/server-home $@ AOLSERVER "$(AOLSERVER)" || exit; fi; \
+	if [ -n "$(call server_named,NAVISERVER)" ]; then tools/server-home $@ NAVISERVER "$(NAVISERVER)" || exit; \
+	elif [ -z "$(call server_named,AOLSERVER)" ] && [ -z "$(PREFIX)" ]; then \
+	    echo "make $@: PREFIX= names no folder; give the folder to install into (by default /usr/local)" >&2; \
+	    exit 2; fi; \
 	tools/ensure-packages $(BUILD_PACKAGES) && \
 	config=$$(tools/tcl-config install "$(TCL)" "$(AOLSERVER)$(NAVISERVER)") && set -x && \
 	cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 	    -DTCL_CONFIG=$$config -DJVHTML_TCL_DIR=$(INSTALL_TCL_DIR) $(CMAKE_ARGS) && \
 	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target jvhtml
 install:
-	@$(INSTALL_STEP) && cmake --install $(INSTALL_BUILD) --prefix $(INSTALL_PREFIX) && \
+	@$(INSTALL_STEP) && tools/install-tree install $(INSTALL_BUILD) "$(INSTALL_PREFIX)" && \
 	{ set +x; } 2> /dev/null && man=$(INSTALL_PREFIX)/share/man && \
 	if manpath 2> /dev/null | tr : '\n' | grep -qxF "$$man"; then \
 	    echo "The manual page: man jvhtml"; \
 	else echo "The manual page: man -M $$man jvhtml"; fi
 
-# Removes the files that make install with the same words installed: those
-# it would install now, found by installing into a scratch folder first.
-# Folders stay, as they may hold other files.
+# Removes the files that make install with the same words installed (those
+# it would install now), then the folders it made, once they are empty
+# (tools/install-tree), so that the server's home or PREFIX is as it was.
 uninstall:
-	@$(INSTALL_STEP) && stage=$$(mktemp -d) && \
-	DESTDIR=$$stage cmake --install $(INSTALL_BUILD) --prefix $(INSTALL_PREFIX) > /dev/null && \
-	(cd $$stage && find . ! -type d) | sed 's/^\.//' | xargs -r rm -fv; rm -rf $$stage
+	@$(INSTALL_STEP) && tools/install-tree uninstall $(INSTALL_BUILD) "$(INSTALL_PREFIX)"
 
 # jvhtml_VERSION_ARCH.deb, with the module in /usr/lib/MULTIARCH/jvhtml;
 # dpkg-shlibdeps (dpkg-dev; CPack finds the ELF files with file) computes

@@ -9,7 +9,11 @@
 # A server's name wins over PREFIX. Refused with one line before anything
 # is built or created: both server names at once, a TCL= that the named
 # server does not run, and a server's name for a folder that holds no such
-# server (none, an empty one, the other server's home). PREFIX always
+# server (none, an empty one, the other server's home, an empty name as
+# from an unset shell variable), and an empty PREFIX. make uninstall then
+# removes the folders make install made, once they are empty, leaving the
+# folder as it was, where the README's ln -s line links a library folder
+# in. The manual page names every server of the README. PREFIX always
 # names a scratch directory, so that nothing lands in /usr/local when a
 # name is not honoured.
 set -u
@@ -25,12 +29,15 @@ make_install() {
   make -C "$source" install INSTALL_BUILD="$build" JOBS=4 PREFIX="$unused" TCL="$tcl" "$@" \
        > "$scratch/log" 2>&1
 }
-# The files below the folder $1, one a line, sorted.
+# The files below the folder $1, one a line, sorted; with tree, its folders,
+# links and files.
 files() { (cd "$1" 2> /dev/null && find . -type f | sort); }
+tree() { (cd "$1" 2> /dev/null && find . | sort); }
 
 # Homes as far as make install looks into them: a server's nsd and
 # headers, its nsd alone, its headers alone (NaviServer's with
-# nsversion.h, AOLserver's without).
+# nsversion.h, AOLserver's without); the first two with the folder of the
+# server's own Tcl library, which the module's library goes into.
 home() {
   dir=$scratch/$1
   shift
@@ -40,18 +47,21 @@ home() {
   done
   [ ! -f "$dir/bin/nsd" ] || chmod +x "$dir/bin/nsd"
 }
-home aolserver bin/nsd include/ns.h include/Makefile.global
-home naviserver bin/nsd
+home aolserver bin/nsd include/ns.h include/Makefile.global modules/tcl/init.tcl
+home naviserver bin/nsd tcl/init.tcl
 home aolserver-headers include/ns.h
 home naviserver-headers include/ns.h include/nsversion.h include/Makefile.global
 mkdir "$scratch/empty"
+# A prefix as /usr/local comes: empty folders of its own, which stay.
+mkdir -p "$scratch/usrlocal/bin" "$scratch/usrlocal/share/man"
 
 # make TARGET WORDS fails with the line MESSAGE, building nothing (not
 # even its build folder) and installing nothing.
-refused=$scratch/refused-build
+# The variables of environment are set in make's environment.
+refused=$scratch/refused-build environment=
 refuse() {
   target=$1 words=$2 message=$3
-  if make -C "$source" "$target" INSTALL_BUILD="$refused" JOBS=4 PREFIX="$unused" TCL="$tcl" \
+  if env $environment make -C "$source" "$target" INSTALL_BUILD="$refused" JOBS=4 PREFIX="$unused" TCL="$tcl" \
        "$words" > "$scratch/log" 2>&1; then
     fail "make $target $words succeeded"
   fi
@@ -70,6 +80,20 @@ refuse install NAVISERVER="$empty" \
   "make install: NAVISERVER=$empty holds no NaviServer (no bin/nsd, no include/ns.h); give the folder it is installed in, or PREFIX=$empty for a folder of your own"
 refuse uninstall AOLSERVER="$empty" \
   "make uninstall: AOLSERVER=$empty holds no AOLserver (no bin/nsd, no include/ns.h); give the folder it is installed in, or PREFIX=$empty for a folder of your own"
+# An empty name, as from an unset shell variable, names no folder.
+for variable in NAVISERVER AOLSERVER; do
+  case $variable in NAVISERVER) name=NaviServer ;; *) name=AOLserver ;; esac
+  for target in install uninstall; do
+    refuse $target $variable= \
+      "make $target: $variable= names no folder; give the folder $name is installed in (it holds bin/nsd)"
+  done
+done
+refuse install PREFIX= \
+  "make install: PREFIX= names no folder; give the folder to install into (by default /usr/local)"
+environment=NAVISERVER=
+refuse install JOBS=4 \
+  "make install: NAVISERVER= names no folder; give the folder NaviServer is installed in (it holds bin/nsd)"
+environment=
 refuse install AOLSERVER="$scratch/naviserver-headers" \
   "make install: AOLSERVER=$scratch/naviserver-headers holds a NaviServer; give NAVISERVER=$scratch/naviserver-headers"
 refuse install NAVISERVER="$scratch/aolserver" \
@@ -79,11 +103,12 @@ refuse install NAVISERVER="$scratch/aolserver" \
 [ ! -e "$scratch/naviserver-headers/bin" ] || fail "make install into the other server's home installed"
 
 # man's path lacks these folders: make install names the page with -M.
-for words in PREFIX="$scratch/prefix" AOLSERVER="$scratch/aolserver" \
+for words in PREFIX="$scratch/prefix" PREFIX="$scratch/usrlocal" AOLSERVER="$scratch/aolserver" \
              NAVISERVER="$scratch/naviserver" AOLSERVER="$scratch/aolserver-headers" \
              NAVISERVER="$scratch/naviserver-headers"; do
   variable=${words%%=*} dir=${words#*=}
   files "$dir" > "$scratch/before"
+  tree "$dir" > "$scratch/tree-before"
   if ! make_install "$words"; then
     fail "make install $words"; cat "$scratch/log"; continue
   fi
@@ -116,7 +141,32 @@ for words in PREFIX="$scratch/prefix" AOLSERVER="$scratch/aolserver" \
   fi
   left=$(files "$dir" | comm -13 "$scratch/before" - | tr '\n' ' ')
   [ "$left" = "./bin/other.so " ] || fail "make uninstall $words left: $left"
+  # Once the other file is gone too, make uninstall removes the folders
+  # make install made, and leaves the rest as it was.
+  rm "$dir/bin/other.so"
+  if ! make -C "$source" uninstall INSTALL_BUILD="$build" JOBS=4 PREFIX="$unused" TCL="$tcl" \
+         "$words" > "$scratch/log" 2>&1; then
+    fail "make uninstall $words, again"; cat "$scratch/log"; continue
+  fi
+  tree "$dir" | diff "$scratch/tree-before" - > "$scratch/tree-diff" ||
+    { fail "make install then make uninstall $words changed the folder:"; cat "$scratch/tree-diff"; }
+  # There the README's line links a library folder in as the server's.
+  if [ "$variable" != PREFIX ] && [ -d "$(dirname "$dir/$library")" ]; then
+    ln -s "$source/tcl" "$dir/$library"
+    [ -L "$dir/$library" ] && [ -f "$dir/$library/sanitize.tcl" ] ||
+      fail "after make uninstall $words, ln -s LIBRARY $dir/$library made: $(ls -l "$dir/$library")"
+    rm "$dir/$library"
+  fi
 done
+
+# The manual page names every server the README names.
+servers=$(sed -n 's/^| \(AOLserver [^ |]*\|NaviServer [^ |]*\) |.*/\1/p' "$source/README.md" | sort -u)
+[ "$(echo "$servers" | wc -l)" -ge 3 ] || fail "the README's table of servers is not found: $servers"
+page=$(tr '\n' ' ' < "$source/doc/jvhtml.n")
+echo "$servers" | while IFS= read -r server; do
+  case $page in *"$server "*) ;; *) echo "FAILED: the manual page does not name $server" ;; esac
+done > "$scratch/servers"
+[ ! -s "$scratch/servers" ] || { cat "$scratch/servers"; failures=$((failures + 1)); }
 
 # Where man's path has the prefix's pages, plain man finds the page.
 manpath=$scratch/manpath/share/man

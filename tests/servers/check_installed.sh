@@ -5,7 +5,10 @@
 # server load it there by its bare name, jvhtml.so, from the home's bin
 # folder; then jvhtml::sanitize from the Tcl library installed with it is
 # in a page that sources nothing and answers as JVHOST with MODULE and the
-# library of the checkout, byte for byte.
+# library of the checkout, byte for byte. make uninstall then leaves the
+# home as it was, and the README's ln -s line for the package's library
+# works there: MODULE, loaded by its full path, with the checkout's library
+# linked in, answers the same.
 #
 # The home is the server's own prefix seen through symbolic links, with bin
 # and the folders that make install puts the library into (modules/tcl for
@@ -16,7 +19,12 @@ source=$1 prefix=$2 work=$3 host=$4 module=$5
 rm -rf "$work"
 home=$work/home
 "$(dirname "$0")/mirror_home.sh" "$prefix" "$home"
-if [ -f "$prefix/include/nsversion.h" ]; then variable=NAVISERVER; else variable=AOLSERVER; fi
+if [ -f "$prefix/include/nsversion.h" ]; then
+  variable=NAVISERVER library=tcl/jvhtml
+else
+  variable=AOLSERVER library=modules/tcl/jvhtml
+fi
+(cd "$home" && find . | sort) > "$work/home-before"
 # Nothing of the make that may have started the tests reaches this one.
 unset MAKEFLAGS MFLAGS MAKELEVEL AOLSERVER NAVISERVER PREFIX TCL
 make -s -C "$source" install "$variable=$home" PREFIX="$work/unused" INSTALL_BUILD="$work/build" \
@@ -40,5 +48,19 @@ fi
 tclsh8.6 "$source/tests/servers/run.tcl" "$home" jvhtml.so "$work/run" installed
 printf '%s\n' "source $source/tcl/sanitize.tcl" "source $source/tests/sanitize/answers.tcl" \
   'puts -nonewline [sanitizeAnswers]' | "$host" "$module" > "$work/answers"
-exec tclsh8.6 "$source/tests/servers/run.tcl" "$home" jvhtml.so "$work/run-library" library \
+tclsh8.6 "$source/tests/servers/run.tcl" "$home" jvhtml.so "$work/run-library" library \
+  "$work/answers"
+
+# make uninstall with the same words leaves the home as it was; there the
+# README's line for a module loaded by its full path links a library
+# folder in (the clone's, as the package's would be), and the server's
+# pages have jvhtml::sanitize from it.
+make -s -C "$source" uninstall "$variable=$home" PREFIX="$work/unused" INSTALL_BUILD="$work/build" \
+     JOBS=4 > "$work/uninstall.log" 2>&1 ||
+  { cat "$work/uninstall.log"; exit 1; }
+tree() { (cd "$home" && find . | sort); }
+tree | diff "$work/home-before" - ||
+  { echo "make install then make uninstall $variable=HOME changed the home"; exit 1; }
+ln -s "$source/tcl" "$home/$library"
+exec tclsh8.6 "$source/tests/servers/run.tcl" "$home" "$module" "$work/run-linked" library \
   "$work/answers"
