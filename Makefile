@@ -64,7 +64,7 @@ CHECK_PACKAGES := $(BUILD_PACKAGES) libgtest-dev googletest
 TEST_PACKAGES  := $(PACKAGE_PACKAGES) $(FORMAT_PACKAGES) libgtest-dev googletest valgrind \
                   lintian man-db wrk chromium python3
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang-14 libclang-rt-14-dev
-BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev gnuplot-nox
+BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev gnuplot-nox chromium python3-bleach
 
 # The processor bench-emulated builds for (ARCH, else arm64), and its
 # sysroot, which also holds that architecture's Google Benchmark.

@@ -7,10 +7,18 @@
 #
 # spread is the middle half of the runs over the median.
 #
-#   jvhost jvhtml.so bench/sanitize.tcl ?RUNS?
+#   jvhost jvhtml.so bench/sanitize.tcl ?RUNS? ?FOLDER?
+#   jvhost jvhtml.so bench/sanitize.tcl -turns
+#
+# With FOLDER, each comment is written there too, as SIZE.html in UTF-8,
+# for the peers' benchmark (bench/peers.py), which runs this file with
+# -turns to take turns with the peers: it prints Tcl's version, then reads
+# the path of a comment a line from standard input and answers with the
+# milliseconds of one run of jvhtml::sanitize on it.
 
 source [file join [file dirname [file dirname [file normalize [info script]]]] tcl sanitize.tcl]
 set runs [expr {$argc > 0 ? [lindex $argv 0] : 15}]
+set folder [lindex $argv 1]
 
 # A comment as visitors write them: paragraphs with emphasis, a link, a
 # list, a quote, text with & and quotes, and a stray tag or two.
@@ -46,10 +54,30 @@ proc timed {script} {
     }
 }
 
+if {[lindex $argv 0] eq "-turns"} {
+    puts "Tcl [info patchlevel]"
+    flush stdout
+    while {[gets stdin path] >= 0} {
+        set channel [open $path]
+        fconfigure $channel -encoding utf-8
+        set ::comment [read $channel]
+        close $channel
+        puts [timed {jvhtml::sanitize $::comment}]
+        flush stdout
+    }
+    exit 0
+}
+
 puts [join {size bytes sanitizeMs sanitizeSpread mapMs mapSpread ratio} \t]
 foreach {label bytes} {10KiB 10240 100KiB 102400} {
     set comment [string range [string repeat $piece [expr {$bytes / [string length $piece] + 1}]] 0 [expr {$bytes - 1}]]
     set ::comment $comment
+    if {$folder ne ""} {
+        set channel [open [file join $folder $label.html] w]
+        fconfigure $channel -encoding utf-8
+        puts -nonewline $channel $comment
+        close $channel
+    }
     set sanitize {}
     set map {}
     for {set run 0} {$run < $runs} {incr run} {
