@@ -183,13 +183,19 @@ def soup(rng, allowlist):
             pieces.append("</%s%s>" % (name, " " if rng.random() < 0.05 else ""))
         elif kind < 0.86:
             pieces.append(rng.choice(WORDS))
-        elif kind < 0.96:
+        elif kind < 0.95:
             pieces.append(rng.choice(RAW))
-        else:
+        elif kind < 0.98:
             # Misnesting on purpose: two opened, closed in the wrong order.
             a, b = rng.choice(own), rng.choice(own)
             pieces.append("<%s><%s>%s</%s>%s</%s>" % (a, b, rng.choice(WORDS), a,
                                                       rng.choice(WORDS), b))
+        else:
+            # A chain of containers, then text, then one of them closed:
+            # what closes what the browser decides.
+            chain = [rng.choice(own) for _ in range(rng.randrange(2, 6))]
+            pieces.append("".join("<%s>" % name for name in chain) + rng.choice(WORDS)
+                          + "</%s>SPOOF" % rng.choice(chain))
     if rng.random() < 0.02:
         pieces.append(rng.choice(["<!-- unclosed", "<b title='unclosed", "<plaintext>x", "<"]))
     return "".join(pieces)
@@ -279,13 +285,23 @@ def main():
                                                           "tcl", "sanitize.tcl"))
     parser.add_argument("--soups", type=int, default=100000)
     parser.add_argument("--seed", type=int, default=20270104)
-    parser.add_argument("--jobs", type=int, default=6)
+    parser.add_argument("--jobs", type=int, default=6,
+                        help="jvhost processes at once, at most one a processor")
     parser.add_argument("--work", default=None)
     parser.add_argument("--show", type=int, default=20, help="differences printed in full")
     args = parser.parse_args()
-    work = args.work or tempfile.mkdtemp(prefix="jvhtml-shape-")
-    os.makedirs(work, exist_ok=True)
+    if args.work:
+        os.makedirs(args.work, exist_ok=True)
+        check(args, args.work)
+    else:
+        with tempfile.TemporaryDirectory(prefix="jvhtml-shape-") as work:
+            check(args, work)
+
+
+def check(args, work):
+    """The whole run, its files in the folder work."""
     library = os.path.abspath(args.library)
+    jobs = max(1, min(args.jobs, os.cpu_count() or 1))
 
     faults = read_faults(os.path.join(HERE, "shape_faults.txt"))
     widest = accepted(args.jvhost, args.module, library, work)
@@ -293,8 +309,7 @@ def main():
     calls = allowlists(widest, rng, args.soups)
     soups = [soup(rng, tags if tags is not None else DEFAULT_TAGS) for _, tags in calls]
     options = [("-tags {%s}" % tcl_tags(tags)) if tags is not None else "" for _, tags in calls]
-    outputs = sanitized(args.jvhost, args.module, library, work, list(zip(options, soups)),
-                        args.jobs)
+    outputs = sanitized(args.jvhost, args.module, library, work, list(zip(options, soups)), jobs)
 
     with devtools.Chromium() as browser:
         page = browser.page(JUDGE_PAGE)
@@ -308,18 +323,25 @@ def main():
 
     counts = collections.Counter(kind for kind, _ in calls)
     found = collections.Counter()
+    reasons = collections.Counter()
     shown = 0
     for (kind, _), option, comment, output, tree in zip(calls, options, soups, outputs, trees):
         fault = shape.difference(output, tree)
         if fault is None:
             continue
         found[kind] += 1
+        # What kind of fault: why the output is not well-formed, or else
+        # that the trees differ.
+        reasons[fault.split(";")[0] if fault.startswith("not well-formed") else
+                "the browser's tree differs"] += 1
         if shown < args.show:
             shown += 1
             # The small allowlists are written out; the others are named.
             allowlist = option if kind == "small" else kind
             print("difference (allowlist %s)\n  input:   %r\n  output:  %r\n  %s\n"
                   % (allowlist, comment, output, fault))
+    for reason, count in reasons.most_common():
+        print("%6d %s" % (count, reason))
     summary = ", ".join("%s %d" % (kind, counts[kind]) for kind in sorted(counts))
     total = sum(found.values())
     print("shape check: %d soups (%s; widest allowlist: %d elements) through %s, parsed in "
