@@ -160,6 +160,22 @@ function jvShapes(outputs) {
 """
 
 
+def first_difference(written, browser, path=""):
+    """Where the two trees first differ: the path of names down to the
+    first node that is not the same in both, and the two nodes."""
+    for index in range(max(len(written), len(browser))):
+        ours = written[index] if index < len(written) else None
+        theirs = browser[index] if index < len(browser) else None
+        if ours == theirs:
+            continue
+        if (isinstance(ours, list) and isinstance(theirs, list) and ours[:2] == theirs[:2]):
+            return first_difference(ours[2], theirs[2], "%s/%s[%d]" % (path, ours[0], index))
+        show = lambda node: "nothing" if node is None else shown([node])
+        return "at %s child %d: written %s, browser %s" % (path or "/", index, show(ours),
+                                                            show(theirs))
+    return "nowhere"
+
+
 def difference(output, browser_tree):
     """None when browser_tree is the tree output writes, else what is
     wrong: the two trees as lines, or why the output is not well-formed."""
@@ -169,4 +185,5 @@ def difference(output, browser_tree):
         return "not well-formed (%s); the browser's tree: %s" % (fault, shown(browser_tree))
     if written == browser_tree:
         return None
-    return "written: %s\n    browser: %s" % (shown(written), shown(browser_tree))
+    return "written: %s\n    browser: %s\n    first: %s" % (
+        shown(written), shown(browser_tree), first_difference(written, browser_tree))
