@@ -12,7 +12,7 @@ PORTABLE_BUILD ?= build-portable
 FUZZ_BUILD   ?= build-fuzz
 BENCH_BUILD  ?= build-bench
 EMULATED_BENCH_BUILD ?= build-bench-emulated
-PACKAGE_BUILD ?= build-package$(if $(ARCH),-$(ARCH))
+PACKAGE_BUILD ?= build-package$(if $(ARCH),-$(ARCH))$(if $(TCL),-tcl$(shell tools/tcl-config version $(TCL_CONFIG)))
 INSTALL_BUILD ?= build-install
 TCL9_BUILD   ?= build-tcl9
 TCL9_ASAN_BUILD ?= build-tcl9-asan
@@ -48,7 +48,8 @@ SERVER_PREFIXES = $(SERVERS_BUILD)/prefixes
 # Tcl 9 that the servers' step built from its tarball (or that an installed
 # NaviServer on Tcl 9 runs).
 TCL ?=
-TCL_CONFIG := $(if $(TCL),$(or $(shell tools/tcl-config tcl "$(TCL)"),$(error TCL=$(TCL) names no Tcl)))
+TCL_FOUND := $(if $(TCL),$(shell tools/tcl-config tcl "$(TCL)" 2>&1))
+TCL_CONFIG := $(if $(TCL),$(if $(filter /%,$(firstword $(TCL_FOUND))),$(TCL_FOUND),$(error $(TCL_FOUND))))
 TCL_ARGS = -DTCL_CONFIG=$(TCL_CONFIG)
 # The toolchain and the sysroot's Tcl for ARCH, made by the recipe's first
 # line (CROSS_STEP), which ends the recipe when that fails.
@@ -81,7 +82,7 @@ export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp"
 
 .PHONY: all build build-tests check servers demo test test-plain test-servers test-load test-asan test-tsan \
-        test-portable test-package test-arch test-arch-servers build-tcl9 test-tcl9 test-tcl9-asan test-tcl9-tsan soak \
+        test-portable test-package test-arch test-arch-servers test-debian13 build-tcl9 test-tcl9 test-tcl9-asan test-tcl9-tsan soak \
         shutdown-crashes install uninstall package fuzz format check-format bench bench-emulated \
         clean
 
@@ -124,7 +125,31 @@ demo: build
 # then with ThreadSanitizer; then the plain, sanitizer and thread builds
 # again for Tcl 9; then the stand-in host's tests on every other processor.
 test: check-format test-plain test-package test-portable test-asan test-tsan \
-      test-tcl9 test-tcl9-asan test-tcl9-tsan test-arch test-arch-servers
+      test-tcl9 test-tcl9-asan test-tcl9-tsan test-arch test-arch-servers test-debian13
+
+# Debian 13 (trixie): a root of its packages made once in DEBIAN13_ROOT
+# with debootstrap (tools/debian13-root; about 800 MB, a minute), reused
+# while it is the same. In it, with its GCC 14 and -Werror, the module and
+# the tests for Debian's Tcl 8.6 and Tcl 9.0 (CTest label debian13),
+# NaviServer 5.2.0a built on Debian's Tcl 9.0 and the real-server tests in
+# it (label debian13-naviserver-tcl9), both Debian packages built there,
+# installed side by side with dpkg and removed (tools/test-debian13); and
+# that root's lintian on the package test-package built here. The source
+# is mounted read-only; the builds stay in the root. It needs root (chroot
+# and mounts): another user is told so in one line, and the tests are
+# skipped, or fail with REQUIRE_SERVERS=1.
+DEBIAN13_ROOT ?= build-debian13/root
+test-debian13:
+	@if [ "$$(id -u)" -ne 0 ]; then \
+	    echo "Debian 13 tests skipped: they need root (debootstrap, chroot and mounts); run make test-debian13 as root"; \
+	    [ "$(REQUIRE_SERVERS)" != 1 ]; exit; fi; \
+	set -x; tools/debian13-root make $(DEBIAN13_ROOT) && \
+	tools/debian13-root run $(DEBIAN13_ROOT) . "$(SERVER_SOURCES)" \
+	    /src/tools/test-debian13 $(JOBS) $(REQUIRE_SERVERS) \
+	        "$(if $(filter /%,$(PACKAGE_BUILD)),,/src/$(PACKAGE_BUILD))" && \
+	tools/ensure-packages lintian && \
+	lintian --fail-on error,warning $(DEBIAN13_ROOT)/build/package-tcl9.0/tcl9.0-jvhtml_*.deb 2> /dev/null && \
+	{ set +x; } 2> /dev/null && echo "Debian 12's lintian on tcl9.0-jvhtml: clean"
 
 # NaviServer cross-built for each processor of SERVER_ARCHS (into
 # SERVERS_BUILD, reused like the other servers) and run under qemu-user,
@@ -314,13 +339,18 @@ uninstall:
 # Depends:, and test-package runs lintian on the package. With ARCH, the
 # package is for that processor, built against a sysroot of its own in
 # PACKAGE_BUILD that holds that processor's C library's package too, whose
-# symbols dpkg-shlibdeps reads (tools/debian-depends).
+# symbols dpkg-shlibdeps reads (tools/debian-depends). With TCL=DIR, for
+# that Tcl if it is Debian's Tcl 8.6 or 9.0, into PACKAGE_BUILD-tclX.Y: for
+# Tcl 9.0 tcl9.0-jvhtml_VERSION_ARCH.deb, which installs beside jvhtml
+# (Debian 13 has tcl9.0-dev; Debian 12 has no Tcl 9); any other TCL is
+# refused in one line.
 package:
 	@tools/ensure-packages $(PACKAGE_PACKAGES)
-	@cross_args=; [ -z "$(ARCH)" ] || \
+	@config=$$(tools/tcl-config package "$(TCL)" "$(ARCH)") || exit; \
+	cross_args=; [ -z "$(ARCH)" ] || \
 	    cross_args=$$(tools/sysroot $(ARCH) $(PACKAGE_BUILD)/sysroot libc6) || exit; set -x; \
 	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-	    -DJVHTML_DEBIAN_PACKAGE=ON -DBUILD_TESTING=OFF $$cross_args $(CMAKE_ARGS)
+	    -DJVHTML_DEBIAN_PACKAGE=ON -DBUILD_TESTING=OFF -DTCL_CONFIG=$$config $$cross_args $(CMAKE_ARGS)
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 

@@ -32,7 +32,7 @@ refuse() {
   [ ! -s "$scratch/stdout" ] || fail "build-server $*: printed $(cat "$scratch/stdout")"
   [ ! -e "$out/naviserver" ] || { fail "build-server $*: made $out/naviserver"; rm -rf "$out/naviserver"; }
 }
-usage="usage: build-server aolserver|naviserver|tcl9|tcl9-i386|naviserver-tcl9|naviserver-main|naviserver-arm64|naviserver-s390x SOURCES OUT ?JOBS?"
+usage="usage: build-server aolserver|naviserver|tcl9|tcl9-i386|naviserver-tcl9|naviserver-main|naviserver-main-debian|naviserver-arm64|naviserver-s390x SOURCES OUT ?JOBS?"
 refuse 2 "$usage" -- naviserver "$sources"
 refuse 2 "$usage" -- naviserver "$sources" "$out" 4 extra
 refuse 2 "build-server: unknown server 'lighttpd'" -- lighttpd "$sources" "$out"
