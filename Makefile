@@ -133,11 +133,12 @@ test: check-format test-plain test-package test-portable test-asan test-tsan \
 # the tests for Debian's Tcl 8.6 and Tcl 9.0 (CTest label debian13),
 # NaviServer 5.2.0a built on Debian's Tcl 9.0 and the real-server tests in
 # it (label debian13-naviserver-tcl9), both Debian packages built there,
-# installed side by side with dpkg and removed (tools/test-debian13); and
-# that root's lintian on the package test-package built here. The source
-# is mounted read-only; the builds stay in the root. It needs root (chroot
-# and mounts): another user is told so in one line, and the tests are
-# skipped, or fail with REQUIRE_SERVERS=1.
+# installed side by side with dpkg and removed (tools/test-debian13); that
+# root's lintian on the package test-package built here, and this
+# machine's on those built there. The source is mounted read-only; the
+# builds stay in the root. It needs root (chroot and mounts): another user
+# is told so in one line, and the tests are skipped, or fail with
+# REQUIRE_SERVERS=1.
 DEBIAN13_ROOT ?= build-debian13/root
 test-debian13:
 	@if [ "$$(id -u)" -ne 0 ]; then \
@@ -148,8 +149,8 @@ test-debian13:
 	    /src/tools/test-debian13 $(JOBS) $(REQUIRE_SERVERS) \
 	        "$(if $(filter /%,$(PACKAGE_BUILD)),,/src/$(PACKAGE_BUILD))" && \
 	tools/ensure-packages lintian && \
-	lintian --fail-on error,warning $(DEBIAN13_ROOT)/build/package-tcl9.0/tcl9.0-jvhtml_*.deb 2> /dev/null && \
-	{ set +x; } 2> /dev/null && echo "Debian 12's lintian on tcl9.0-jvhtml: clean"
+	lintian --fail-on error,warning $(DEBIAN13_ROOT)/build/package-tcl*/*jvhtml_*.deb 2> /dev/null && \
+	{ set +x; } 2> /dev/null && echo "Debian 12's lintian on the packages built in Debian 13: clean"
 
 # NaviServer cross-built for each processor of SERVER_ARCHS (into
 # SERVERS_BUILD, reused like the other servers) and run under qemu-user,

@@ -17,6 +17,9 @@ for deb; do names="$names $(dpkg-deb -f "$deb" Package)"; done
 trap 'dpkg -r $names > /dev/null 2>&1 || true; rm -rf "$work"' EXIT
 fail() { echo "dpkg test: $*"; exit 1; }
 
+# What a run that was killed left installed goes first.
+dpkg -r $names > /dev/null 2>&1 || true
+
 # The paths the packages bring that are not there yet.
 for deb; do dpkg-deb -c "$deb" | awk '{print $6}' | sed -e 's|^\.||' -e 's|/$||'; done |
   sort -u | while IFS= read -r path; do
