@@ -94,7 +94,8 @@ FIXED_ALLOWLISTS = [
 
 WORDS = ["x", "SPOOF", "hello world", " ", "\n", "  ", "fish & chips", "a<b", "<", "< b",
          "&", "&amp;", "&lt;", "&gt;", "&#60;", "&#x3c;", "&#0;", "&notit;", "&copy", "&copy;",
-         "&amp", "\u00e9t\u00e9", ">", "\"q\"", "'", "=", "\r\n", "\t", "1 < 2 > 0"]
+         "&amp", "\u00e9t\u00e9", ">", "\"q\"", "'", "=", "\r\n", "\t", "1 < 2 > 0",
+         "\0", "a\rb", "\x0c", "\ufffd", "\u2028", "&#13;", "&#x80;", "&NotANamedOne;"]
 VALUES = ["x", "/ok.png", "/shop?a=1&amp;b=2", "https://mysite.example/p", "javascript:alert(1)",
           "//evil.example/", "a > b", "\"", "'", "&quot;", "", " spaced ", "1", "ltr",
           "https://evil.example/track", "mailto:a@b.example", "&#106;avascript:x", "</b>"]
@@ -180,7 +181,8 @@ def soup(rng, allowlist):
                 name = open_names.pop(rng.randrange(len(open_names)) if rng.random() < 0.4 else -1)
             else:
                 name = rng.choice(own + OTHER_ELEMENTS)
-            pieces.append("</%s%s>" % (name, " " if rng.random() < 0.05 else ""))
+            pieces.append("</%s%s>" % (name, rng.choice(["", "", "", "", "", "", " ", " x=y",
+                                                         "/", " class='a>b'"])))
         elif kind < 0.86:
             pieces.append(rng.choice(WORDS))
         elif kind < 0.95:
@@ -190,6 +192,11 @@ def soup(rng, allowlist):
             a, b = rng.choice(own), rng.choice(own)
             pieces.append("<%s><%s>%s</%s>%s</%s>" % (a, b, rng.choice(WORDS), a,
                                                       rng.choice(WORDS), b))
+        elif kind < 0.985:
+            # Deep nesting, past the library's depth limit at times.
+            chain = [rng.choice(own) for _ in range(rng.randrange(20, 140))]
+            pieces.append("".join("<%s>" % name for name in chain) + rng.choice(WORDS))
+            open_names += chain
         else:
             # A chain of containers, then text, then one of them closed:
             # what closes what the browser decides.
