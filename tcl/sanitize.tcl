@@ -5,14 +5,20 @@
 # Part of the jvhtml module's Tcl library: installed where the server
 # sources the library of a module loaded as jvhtml, or sourced by hand.
 # It needs the module's commands jv_quotehtml and jv_attributes2set, and
-# ns_set; sourcing it defines procedures in ::jvhtml and does nothing else.
+# ns_set; sourcing it defines procedures and data in ::jvhtml and does
+# nothing else.
 #
 # The comment is read as a browser's tokenizer reads HTML: a tag ends at
 # the first '>' outside a quoted attribute value, '<' that starts no tag is
-# text, and a tag that never ends is no tag. What comes out is written by
-# this file alone: text through jv_quotehtml, and tags of allowed names,
-# each attribute value decoded once and escaped again, so that the value a
-# browser reads is the one judged here.
+# text, a tag that never ends is no tag, and the content of script, style,
+# template, svg and the like ends where the browser ends it. The elements
+# kept are nested by the browser's own tree-building rules, taken from the
+# categories below, and every element that the browser would close before
+# a start tag, or at an end tag, is closed here by its own end tag first:
+# the output spells out the tree a browser builds from it. What comes out
+# is written by this file alone: text through jv_quotehtml, and tags of
+# allowed names, each attribute value decoded once and escaped again, so
+# that the value a browser reads is the one judged here.
 
 namespace eval ::jvhtml {
     namespace export sanitize
@@ -27,6 +33,100 @@ namespace eval ::jvhtml {
         ul {} ol {} li {} dl {} dt {} dd {}
         h1 {} h2 {} h3 {} h4 {} h5 {} h6 {}
     }
+
+    # The browser's model of a page, as data: the categories of HTML's
+    # tree construction, as Debian's Chromium applies them (each checked
+    # there by the fragments that tell one category from another). The
+    # rules that use them are in Rewrite and SkipMarkup.
+
+    # "Special" elements (the stack of open elements): an li, dd or dt
+    # start tag looks for an open one to close no further down than the
+    # first of these (but address, div and p, listItemPassing); an end tag
+    # of an ordinary element is ignored when one of these is open above it.
+    variable specialElements {
+        address applet area article aside base basefont bgsound blockquote
+        body br button caption center col colgroup dd details dir div dl dt
+        embed fieldset figcaption figure footer form frame frameset
+        h1 h2 h3 h4 h5 h6 head header hgroup hr html iframe img input keygen
+        li link listing main marquee menu meta nav noembed noframes noscript
+        object ol p param plaintext pre script section select source style
+        summary table tbody td template textarea tfoot th thead title tr
+        track ul wbr xmp
+    }
+    variable listItemPassing {address div p}
+    # The special elements of SVG and MathML, which are also the points
+    # where their content is read as HTML again.
+    variable foreignSpecial {
+        svg:foreignobject svg:desc svg:title
+        math:mi math:mo math:mn math:ms math:mtext math:annotation-xml
+    }
+
+    # Start tags that close an open p ("in body": the p in button scope),
+    # and, for the non-void ones, whose end tag closes the element of the
+    # same name wherever it is open in scope, and what is open inside it.
+    variable closesParagraph {
+        address article aside blockquote center details dialog dir div dl
+        fieldset figcaption figure footer header hgroup main menu nav ol p
+        search section summary ul h1 h2 h3 h4 h5 h6 pre listing li dd dt
+        hr form table xmp plaintext
+    }
+
+    # The headings: one start tag closes a heading that is the current
+    # element, and any heading's end tag closes the heading open.
+    variable headings {h1 h2 h3 h4 h5 h6}
+
+    # Elements the tree builder never keeps open ("in body" and "in head"
+    # insert them and pop them at once; image is read as img): their end
+    # tags are never written.
+    variable voidElements {
+        area base basefont bgsound br col embed frame hr image img input
+        keygen link meta param source track wbr
+    }
+
+    # Formatting elements (the list of active formatting elements): their
+    # end tags run the adoption agency, which closes them over what is
+    # open inside them; an a start tag closes an open a first.
+    variable formattingElements {a b big code em font i nobr s small strike strong tt u}
+
+    # Elements the tree builder inserts as "any other start tag", whose
+    # end tag closes them only with no special element open inside them.
+    variable ordinaryElements {
+        abbr acronym audio bdi bdo canvas cite data del dfn ins kbd label
+        legend map mark meter output picture progress q samp span sub sup
+        time var video
+    }
+
+    # Elements that bound the default scope ("has an element in scope"):
+    # an end tag does not reach below them. select holds its content so
+    # in Chromium too.
+    variable scopeBoundaries {
+        applet caption html table td th marquee object template select
+        math:mi math:mo math:mn math:ms math:mtext math:annotation-xml
+        svg:foreignobject svg:desc svg:title
+    }
+
+    # Start tags that "in body" ignores: no element is opened for them.
+    variable ignoredInBody {
+        body caption col colgroup frame frameset head html tbody td tfoot th thead tr
+    }
+
+    # Start tags that end SVG and MathML content ("in foreign content"):
+    # the foreign elements open are closed and the tag is read as HTML
+    # (font only with a color, face or size attribute).
+    variable foreignBreakout {
+        b big blockquote body br center code dd div dl dt em embed
+        h1 h2 h3 h4 h5 h6 head hr i img li listing menu meta nobr ol p pre
+        ruby s small span strong strike sub sup table tt u ul var
+    }
+
+    # Elements whose content goes with them, by how the tokenizer reads
+    # it: script data (with its escapes, '<!--' and '<script>'), raw text
+    # and RCDATA up to their own end tag, plaintext to the end, and markup
+    # that is parsed and nests (template content, another parser's
+    # elements, an object's fallback) up to the end tag that closes the
+    # element in the browser's tree.
+    variable rawTextElements {style xmp iframe noembed noframes noscript title textarea}
+    variable markupContentElements {template object applet svg math}
 
     # Tags no allowlist may name, and why: they run script or style the
     # page, load other documents, change the page's own links and headers,
@@ -61,10 +161,12 @@ namespace eval ::jvhtml {
         noframes {its content is not read as markup}
     }
     # Elements for which a browser's tree builder has rules of its own
-    # (tables move text out of themselves, a select drops tags and outlives
-    # the end tags around it, forms and buttons close and ignore each
-    # other, ruby text closes its siblings): written back balanced, they
-    # would still not nest as written, and could hold the rest of the page.
+    # that are not modelled here (tables move text out of themselves, a
+    # select drops tags and outlives the end tags around it, forms and
+    # buttons close and ignore each other, ruby text closes its siblings,
+    # nobr closes nobr, marquee bounds scopes, image is read as img):
+    # written back balanced, they would still not nest as written, and
+    # could hold the rest of the page.
     foreach tag {
         table caption colgroup col tbody thead tfoot tr td th
         select option optgroup datalist form button input keygen image isindex
@@ -78,9 +180,6 @@ namespace eval ::jvhtml {
     # refused too (see CheckedTags).
     variable refusedAttributes {
         style       {it styles the element, which can cover the page and load URLs}
-        srcset      {it holds a list of URLs, which is not judged here}
-        imagesrcset {it holds a list of URLs, which is not judged here}
-        ping        {it holds a list of URLs, which is not judged here}
         archive     {it holds a list of URLs, which is not judged here}
         srcdoc      {it holds a whole document}
         is          {it makes the element a script's custom element}
@@ -88,73 +187,77 @@ namespace eval ::jvhtml {
     }
 
     # Attributes whose value is a URL: kept only when the link stays on the
-    # site (see SiteLink).
+    # site (see SiteLink); those whose value is a list of URLs, separated
+    # by white space, only when each does; srcset and imagesrcset, lists of
+    # image candidates, only when each candidate's URL does.
     variable urlAttributes {
         href src action formaction cite poster background longdesc data
-        codebase usemap xlink:href manifest icon lowsrc dynsrc profile classid
+        codebase xlink:href manifest icon lowsrc dynsrc profile classid itemid
     }
+    variable urlListAttributes {ping attributionsrc itemtype}
+    variable srcsetAttributes {srcset imagesrcset}
 
-    # Elements whose content goes with them: what the browser reads as
-    # script, style or plain text, and what another parser would read.
-    variable droppedContent {
-        script style textarea title xmp iframe noembed noframes noscript
-        plaintext template svg math object applet
-    }
-
-    # Elements a browser never closes; their end tags are never written.
-    variable voidElements {
-        area base br col embed hr img input keygen link meta param source track wbr
-    }
-
-    # Start tags before which a browser closes an open p, so that they are
-    # closed here first, each in its turn.
-    variable closesParagraph {
-        address article aside blockquote center details dialog dir div dl
-        fieldset figcaption figure footer header hgroup main menu nav ol p
-        section summary ul h1 h2 h3 h4 h5 h6 pre listing form hr table li dd dt
-    }
-
-    # Open elements past which a browser does not look for an li, dd or dt
-    # to close when another starts.
-    variable listBoundaries {
-        address article aside blockquote center details dialog dir dl
-        fieldset figcaption figure footer header hgroup main menu nav ol
-        section summary ul h1 h2 h3 h4 h5 h6 pre listing form table td th
+    # Attributes that give the element a name in the page's document and
+    # window (document.NAME, window.NAME, a form's fields), so that a
+    # comment's element could stand in for one of the page's objects: kept
+    # only under the caller's -idprefix. And attributes that point at an
+    # element of the page by its id (a label's for, aria-labelledby, ...),
+    # or a map by its name (usemap, '#' and the name): kept only with
+    # -idprefix, which is put before each id they hold.
+    variable nameAttributes {id name}
+    variable idReferenceAttributes {
+        for form list headers itemref popovertarget commandfor anchor
+        interestfor aria-activedescendant aria-controls aria-describedby
+        aria-details aria-errormessage aria-flowto aria-labelledby aria-owns
+        usemap
     }
 
     # Elements open inside each other at most this deep: deeper start tags
     # are dropped, well before a browser's own limit, past which it would
     # stop nesting them.
     variable maximumDepth 100
+
+    # Whether a character outside the Basic Multilingual Plane is two
+    # characters of a surrogate pair in this Tcl (8.6), rather than one
+    # (9.0), where any surrogate is invalid.
+    variable surrogatePairs [expr {[string length [encoding convertfrom utf-8 "\xf0\x9f\x98\x80"]] == 2}]
 }
 
 # jvhtml::sanitize html ?-tags dict? ?-hosts list? ?-mailto boolean?
+#     ?-rel words? ?-idprefix prefix?
 #
 # Returns html as safe HTML: text escaped with jv_quotehtml; start tags of
 # the names in -tags (default: defaultTags) with only the attributes listed
 # for them, the first of each name, values escaped; end tags only for
-# elements open, every element still open closed at the end in order, void
-# elements never closed; comments, declarations, processing instructions
-# and every other tag dropped, with the content of script, style and the
-# like. A URL attribute stays when its link stays on the site: relative,
-# or http/https to a host of -hosts, or mailto: with -mailto true.
+# elements open, every element that a browser would close implicitly
+# closed by its end tag first, every element still open closed at the end
+# in order, void elements never closed; comments, declarations,
+# processing instructions and every other tag dropped, with the content of
+# script, style and the like. A URL attribute stays when its link stays on
+# the site: relative, or http/https to a host of -hosts, or mailto: with
+# -mailto true. -rel gives the rel of every a and area kept with an href;
+# -idprefix the prefix of every id and name kept, and of the ids that
+# attributes refer to. Invalid UTF-8 (a surrogate on its own) becomes
+# U+FFFD, as a browser would read its bytes.
 # Errors: wrong arguments and bad options as Tcl's own commands report
 # them; an allowlist naming what cannot be made safe, with an errorCode
 # JVHTML SANITIZE ... and a message that says why. No side effects.
 proc ::jvhtml::sanitize {args} {
-    set usage {wrong # args: should be "jvhtml::sanitize html ?-tags dict? ?-hosts list? ?-mailto boolean?"}
+    set usage {wrong # args: should be "jvhtml::sanitize html ?-tags dict? ?-hosts list? ?-mailto boolean? ?-rel words? ?-idprefix prefix?"}
     if {[llength $args] % 2 == 0} {
         return -code error -errorcode {TCL WRONGARGS} $usage
     }
     variable defaultTags
-    set tags $defaultTags
+    set tags ""
     set hosts {}
     set mailto 0
+    set rel ""
+    set idprefix ""
     foreach {option value} [lrange $args 1 end] {
-        set option [tcl::prefix match -message option {-hosts -mailto -tags} $option]
+        set option [tcl::prefix match -message option {-hosts -idprefix -mailto -rel -tags} $option]
         switch -- $option {
             -tags {
-                set tags [CheckedTags $value]
+                set tags [list $value]
             }
             -hosts {
                 set hosts [CheckedHosts $value]
@@ -166,18 +269,47 @@ proc ::jvhtml::sanitize {args} {
                 }
                 set mailto [expr {!!$value}]
             }
+            -rel {
+                set rel [CheckedRel $value]
+            }
+            -idprefix {
+                if {![regexp {^[A-Za-z][A-Za-z0-9_]*-[A-Za-z0-9_-]*$} $value]} {
+                    return -code error -errorcode [list JVHTML SANITIZE IDPREFIX $value] \
+                        "bad -idprefix \"$value\": must be a letter, then letters, digits, _ or -, with a - among them, such as user-"
+                }
+                set idprefix $value
+            }
         }
     }
-    return [Rewrite [lindex $args 0] $tags $hosts $mailto]
+    # The allowlist is checked once every option is read: -idprefix
+    # decides whether it may hold id and name.
+    set tags [expr {$tags eq "" ? $defaultTags : [CheckedTags [lindex $tags 0] $idprefix]}]
+    return [Rewrite [ValidText [lindex $args 0]] $tags $hosts $mailto $rel $idprefix]
+}
+
+# Returns 1 when name is an element whose nesting the categories above
+# describe, else 0.
+proc ::jvhtml::Modelled {name} {
+    variable specialElements
+    variable closesParagraph
+    variable voidElements
+    variable formattingElements
+    variable ordinaryElements
+    expr {$name in $ordinaryElements || $name in $formattingElements
+          || $name in $specialElements || $name in $closesParagraph
+          || $name in $voidElements}
 }
 
 # Returns the allowlist tags, a dict of tag names and their attributes,
 # with every name in lower case, or fails naming the first entry that no
 # allowlist may hold and why (errorCode JVHTML SANITIZE TAG name, or
-# JVHTML SANITIZE ATTRIBUTE tag attribute), or that is no name.
-proc ::jvhtml::CheckedTags {tags} {
+# JVHTML SANITIZE ATTRIBUTE tag attribute), or that is no name. id, name
+# and attributes that refer to ids are allowed only with an idprefix.
+proc ::jvhtml::CheckedTags {tags idprefix} {
     variable refusedTags
     variable refusedAttributes
+    variable nameAttributes
+    variable idReferenceAttributes
     if {[catch {dict size $tags}]} {
         return -code error -errorcode {JVHTML SANITIZE TAGS} \
             "bad -tags \"$tags\": must be a dict of tag names, each with a list of attributes"
@@ -193,6 +325,10 @@ proc ::jvhtml::CheckedTags {tags} {
             return -code error -errorcode [list JVHTML SANITIZE TAG $tag] \
                 "tag \"$tag\" cannot be allowed: [dict get $refusedTags $tag]"
         }
+        if {![Modelled $tag]} {
+            return -code error -errorcode [list JVHTML SANITIZE TAG $tag] \
+                "tag \"$tag\" cannot be allowed: how a browser nests it is not modelled here"
+        }
         if {[catch {llength $attributes}]} {
             return -code error -errorcode [list JVHTML SANITIZE TAG $tag] \
                 "bad attributes of tag \"$tag\": must be a list"
@@ -204,19 +340,70 @@ proc ::jvhtml::CheckedTags {tags} {
                     "bad attribute name \"$attribute\" of tag \"$tag\": must be a letter followed by letters, digits or _ . : -"
             }
             set attribute [string tolower $attribute]
+            set refused ""
             if {[string match on* $attribute]} {
-                return -code error -errorcode [list JVHTML SANITIZE ATTRIBUTE $tag $attribute] \
-                    "attribute \"$attribute\" of tag \"$tag\" cannot be allowed: it is an event handler, which runs script"
+                set refused "it is an event handler, which runs script"
+            } elseif {[dict exists $refusedAttributes $attribute]} {
+                set refused [dict get $refusedAttributes $attribute]
+            } elseif {$idprefix eq "" && $attribute in $nameAttributes} {
+                set refused "it names the element in the page's document and window, where it can stand in for the page's own objects (give -idprefix to keep it under a prefix)"
+            } elseif {$idprefix eq "" && $attribute in $idReferenceAttributes} {
+                set refused "it points at an element of the page by its id (give -idprefix to keep it under a prefix)"
             }
-            if {[dict exists $refusedAttributes $attribute]} {
+            if {$refused ne ""} {
                 return -code error -errorcode [list JVHTML SANITIZE ATTRIBUTE $tag $attribute] \
-                    "attribute \"$attribute\" of tag \"$tag\" cannot be allowed: [dict get $refusedAttributes $attribute]"
+                    "attribute \"$attribute\" of tag \"$tag\" cannot be allowed: $refused"
             }
             lappend names $attribute
         }
         dict lappend checked $tag {*}$names
     }
     return $checked
+}
+
+# Returns the words of the list rel, in lower case, joined by spaces, or
+# fails naming the first that is no link type (errorCode JVHTML SANITIZE
+# REL word).
+proc ::jvhtml::CheckedRel {rel} {
+    if {[catch {llength $rel}]} {
+        return -code error -errorcode {JVHTML SANITIZE RELS} \
+            "bad -rel \"$rel\": must be a list of link types such as nofollow ugc"
+    }
+    set words {}
+    foreach word $rel {
+        if {![regexp {^[A-Za-z][A-Za-z0-9_-]*$} $word]} {
+            return -code error -errorcode [list JVHTML SANITIZE REL $word] \
+                "bad link type \"$word\" in -rel: must be a letter followed by letters, digits, _ or -, such as nofollow"
+        }
+        lappend words [string tolower $word]
+    }
+    return [join $words " "]
+}
+
+
+# Returns text with every surrogate that encodes no character (in Tcl 8.6,
+# one not in a pair; in Tcl 9, every one) replaced by three U+FFFD: its
+# bytes in UTF-8 are three that a browser's decoder reads as three
+# invalid sequences.
+proc ::jvhtml::ValidText {text} {
+    if {![regexp {[\uD800-\uDFFF]} $text]} {
+        return $text
+    }
+    variable surrogatePairs
+    set pattern [expr {$surrogatePairs ? {[\uD800-\uDBFF][\uDC00-\uDFFF]|[\uD800-\uDFFF]} : {[\uD800-\uDFFF]}}]
+    set valid ""
+    set at 0
+    foreach found [regexp -all -indices -inline $pattern $text] {
+        lassign $found first last
+        append valid [string range $text $at [expr {$first - 1}]]
+        if {$last > $first} {
+            append valid [string range $text $first $last]
+        } else {
+            append valid \uFFFD\uFFFD\uFFFD
+        }
+        set at [expr {$last + 1}]
+    }
+    return $valid[string range $text $at end]
 }
 
 # Returns the host names of the list hosts in lower case, or fails naming
@@ -258,11 +445,58 @@ proc ::jvhtml::SiteLink {url hosts mailto} {
     return [expr {$mailto && [regexp -nocase {^mailto:} $url]}]
 }
 
+
+# Returns 1 when each URL of value, a list separated by white space, leads
+# to this site or an allowed place (see SiteLink), else 0.
+proc ::jvhtml::SiteLinks {value hosts mailto} {
+    foreach url [regexp -all -inline {[^\t\n\f\r ]+} $value] {
+        if {![SiteLink $url $hosts $mailto]} {
+            return 0
+        }
+    }
+    return 1
+}
+
+# Returns 1 when every image candidate of value, a srcset as a browser
+# reads it (a URL, then descriptors such as 2x or 300w up to a comma), has
+# a URL that leads to this site or an allowed place and only plain
+# descriptors, else 0.
+proc ::jvhtml::SiteSrcset {value hosts mailto} {
+    set at 0
+    set length [string length $value]
+    while 1 {
+        regexp -start $at -indices {\A[\t\n\f\r ,]*} $value skipped
+        set at [expr {[lindex $skipped 1] + 1}]
+        if {$at >= $length} {
+            return 1
+        }
+        regexp -start $at -indices {\A[^\t\n\f\r ]*} $value found
+        set url [string range $value {*}$found]
+        set at [expr {[lindex $found 1] + 1}]
+        if {[string index $url end] eq ","} {
+            set url [string trimright $url ,]
+            set descriptors ""
+        } else {
+            set comma [string first , $value $at]
+            set stop [expr {$comma < 0 ? $length : $comma}]
+            set descriptors [string range $value $at [expr {$stop - 1}]]
+            set at $stop
+        }
+        if {![SiteLink $url $hosts $mailto]
+                || ![regexp {^[\t\n\f\r ]*(?:[0-9.]+[wxh][\t\n\f\r ]*)*$} $descriptors]} {
+            return 0
+        }
+    }
+}
+
 # Returns the index of the '>' that ends the tag whose name ends before
 # index start of html, read as a browser reads attributes: a quote opens a
 # value only after '=', and a '>' inside a quoted value belongs to it. -1
-# when the text ends first: a browser then drops the tag.
-proc ::jvhtml::TagEnd {html start} {
+# when the text ends first: a browser then drops the tag. With
+# selfClosingVar, sets that variable of the caller to 1 when the tag ends
+# in '/>' as the tokenizer reads it (not a '/' of an unquoted value), else
+# 0.
+proc ::jvhtml::TagEnd {html start {selfClosingVar ""}} {
     set at $start
     while 1 {
         # Before a name: white space and '/' separate attributes.
@@ -270,6 +504,11 @@ proc ::jvhtml::TagEnd {html start} {
         set at [expr {[lindex $skipped 1] + 1}]
         set c [string index $html $at]
         if {$c eq ">"} {
+            if {$selfClosingVar ne ""} {
+                upvar 1 $selfClosingVar selfClosing
+                set selfClosing [expr {[lindex $skipped 1] >= [lindex $skipped 0]
+                                       && [string index $html [expr {$at - 1}]] eq "/"}]
+            }
             return $at
         }
         if {$c eq ""} {
@@ -298,23 +537,377 @@ proc ::jvhtml::TagEnd {html start} {
     }
 }
 
+# Returns the index just after what a '<' at index at - 1 of html starts
+# when it starts no tag: a comment (<!-->, <!---> or up to --> or --!>), a
+# bogus comment (<!...>, <?...> and </ before what is no name, up to the
+# next '>'; </> is nothing), or the length of html when it runs to the
+# end; -1 when the '<' is text.
+proc ::jvhtml::MarkupEnd {html at} {
+    set length [string length $html]
+    if {[string range $html $at [expr {$at + 2}]] eq "!--"} {
+        incr at 3
+        if {[regexp -start $at -indices {\A-?>} $html ended]
+                || [regexp -start $at -indices -- {--!?>} $html ended]} {
+            return [expr {[lindex $ended 1] + 1}]
+        }
+        return $length
+    }
+    set c [string index $html $at]
+    if {$c in {! ? /} && !($c eq "/" && $at + 1 == $length)} {
+        set gt [string first > $html [expr {$at + 1}]]
+        return [expr {$gt < 0 ? $length : $gt + 1}]
+    }
+    return -1
+}
+
+# Returns name, a tag name, with its ASCII letters in lower case, as the
+# tokenizer lowers them, and no other character changed.
+proc ::jvhtml::AsciiLower {name} {
+    if {[string is ascii $name]} {
+        return [string tolower $name]
+    }
+    return [string map {
+        A a B b C c D d E e F f G g H h I i J j K k L l M m
+        N n O o P p Q q R r S s T t U u V v W w X x Y y Z z
+    } $name]
+}
+
+# Returns a regular expression that matches the end tag "</name" of the
+# ASCII name, in any case of its letters, and the white space, '/' or
+# '>' after it, which the tokenizer needs to read it as the end tag.
+proc ::jvhtml::EndTagPattern {name} {
+    set pattern </
+    foreach c [split $name ""] {
+        append pattern \[[string toupper $c][string tolower $c]\]
+    }
+    return "$pattern\[\\t\\n\\f\\r />\]"
+}
+
+# Returns the index after the end tag that ends the raw text or RCDATA of
+# the element name begun before index at of html (style, title, ...), or
+# the length of html when none does.
+proc ::jvhtml::SkipRawText {html at name} {
+    if {![regexp -start $at -indices [EndTagPattern $name] $html found]} {
+        return [string length $html]
+    }
+    set end [TagEnd $html [lindex $found 1]]
+    return [expr {$end < 0 ? [string length $html] : $end + 1}]
+}
+
+# Returns the index after the end tag that ends the script begun before
+# index at of html, read as the tokenizer reads script data: after '<!--'
+# (the escaped state) a '<script' begins a part (double escaped) in which
+# '</script' does not end the script but only that part; '-->' goes back
+# to plain script data from either. The length of html when none does.
+proc ::jvhtml::SkipScript {html at} {
+    set state data
+    set endTag {</[Ss][Cc][Rr][Ii][Pp][Tt][\t\n\f\r />]}
+    set startTag {<[Ss][Cc][Rr][Ii][Pp][Tt][\t\n\f\r />]}
+    while 1 {
+        switch -- $state {
+            data {
+                set pattern "<!--|$endTag"
+            }
+            escaped {
+                set pattern "-->|$endTag|$startTag"
+            }
+            doubleEscaped {
+                set pattern "-->|$endTag"
+            }
+        }
+        if {![regexp -start $at -indices -- $pattern $html found]} {
+            return [string length $html]
+        }
+        lassign $found first last
+        switch -- [string range $html $first [expr {$first + 1}]] {
+            <! {
+                # The dashes of '<!--' count towards the '-->' that ends
+                # the escape, as in '<!-->'.
+                set at [expr {$first + 2}]
+                set state escaped
+            }
+            -- {
+                set at [expr {$last + 1}]
+                set state data
+            }
+            </ {
+                if {$state eq "doubleEscaped"} {
+                    set at [expr {$last + 1}]
+                    set state escaped
+                    continue
+                }
+                set end [TagEnd $html $last]
+                return [expr {$end < 0 ? [string length $html] : $end + 1}]
+            }
+            default {
+                set at [expr {$last + 1}]
+                set state doubleEscaped
+            }
+        }
+    }
+}
+
+# Returns the index after the content of the element root (template,
+# object, applet, svg or math) begun before index at of html, and its end
+# tag: where the browser's tree builder closes root, the content read as
+# markup. Its elements nest as in the browser: templates and objects in
+# each other, SVG and MathML elements by name, HTML again inside their
+# integration points (foreignObject, mtext, ...); raw text and script data
+# as the tokenizer reads them, CDATA sections in SVG and MathML; a tag of
+# HTML ends SVG and MathML content (foreignBreakout) and is read again
+# from the index of its '<', which is returned. The open elements are
+# those the browser has open, or more: a model that keeps an element open
+# longer only drops more. The length of html when the text ends first.
+proc ::jvhtml::SkipMarkup {html at root} {
+    variable foreignBreakout
+    variable voidElements
+    variable ignoredInBody
+    variable rawTextElements
+    variable closesParagraph
+    variable formattingElements
+    variable headings
+    set length [string length $html]
+    # The open elements: namespace, name and integration point of each,
+    # from 0 up; top(namespace:name) is the index of the last one open
+    # of that name, prev(i) the one before it; special(i), scope(i),
+    # htmlAt(i) and htmlOrPoint(i) the last special element, scope boundary,
+    # HTML element, and HTML element or integration point at or below i
+    # (htmlAt, htmlOrPoint).
+    set depth 0
+    foreach list {special scope htmlAt htmlOrPoint} {
+        set ${list}(-1) -1
+    }
+    set tagNs [expr {$root in {svg math} ? $root : "html"}]
+    set name $root
+    set point ""
+    set selfClosing 0
+    set endTag 0
+    set next $at
+    while 1 {
+        # Open the element of the tag read (name in tagNs, point).
+        if {$name ne ""} {
+            set key $tagNs:$name
+            if {![info exists kind($key)]} {
+                set kind($key) [RegionKind $tagNs $name]
+            }
+            lassign $kind($key) isSpecial isScope
+            set below [expr {$depth - 1}]
+            set ns($depth) $tagNs
+            set nm($depth) $name
+            set ip($depth) $point
+            set prev($depth) [expr {[info exists top($key)] ? $top($key) : -1}]
+            set top($key) $depth
+            set special($depth) [expr {$isSpecial ? $depth : $special($below)}]
+            set scope($depth) [expr {$isScope ? $depth : $scope($below)}]
+            set htmlAt($depth) [expr {$tagNs eq "html" ? $depth : $htmlAt($below)}]
+            set htmlOrPoint($depth) [expr {$tagNs eq "html" || $point ne "" ? $depth : $htmlOrPoint($below)}]
+            incr depth
+        }
+        set at $next
+        set name ""
+        # The next tag.
+        set lt [string first < $html $at]
+        if {$lt < 0} {
+            return $length
+        }
+        set at [expr {$lt + 1}]
+        set t [expr {$depth - 1}]
+        set foreign [expr {$ns($t) ne "html"}]
+        set endTag [expr {[string index $html $at] eq "/"}]
+        if {![regexp -start [expr {$at + $endTag}] -indices {\A[A-Za-z][^\t\n\f\r />]*} $html nameAt]} {
+            if {$foreign && [string range $html $at [expr {$at + 7}]] eq {![CDATA[}} {
+                set close [string first {]]>} $html [expr {$at + 8}]]
+                if {$close < 0} {
+                    return $length
+                }
+                set next [expr {$close + 3}]
+            } else {
+                set next [MarkupEnd $html $at]
+                if {$next < 0} {
+                    set next $at
+                }
+            }
+            continue
+        }
+        set tagName [AsciiLower [string range $html {*}$nameAt]]
+        set nameEnd [expr {[lindex $nameAt 1] + 1}]
+        set end [TagEnd $html $nameEnd selfClosing]
+        if {$end < 0} {
+            return $length
+        }
+        set next [expr {$end + 1}]
+        set attributeText [string range $html $nameEnd [expr {$end - 1}]]
+        if {$endTag} {
+            set index -1
+            if {$foreign && $tagName in {br p}} {
+                # Read as HTML, once the foreign elements are closed.
+                set depth [expr {$htmlOrPoint($t) + 1}]
+                for {set i $t} {$i >= $depth} {incr i -1} {
+                    set top($ns($i):$nm($i)) $prev($i)
+                }
+                if {$depth == 0} {
+                    return $lt
+                }
+                set t [expr {$depth - 1}]
+                set foreign 0
+            } elseif {$foreign} {
+                # The foreign element of that name open last, above any
+                # HTML element; else the HTML rules below.
+                foreach key [list svg:$tagName math:$tagName] {
+                    if {[info exists top($key)] && $top($key) > $index} {
+                        set index $top($key)
+                    }
+                }
+                if {$index <= $htmlAt($t)} {
+                    set index -1
+                    set foreign 0
+                }
+            }
+            if {!$foreign} {
+                set key html:$tagName
+                set found [expr {[info exists top($key)] ? $top($key) : -1}]
+                if {$tagName eq "template"} {
+                    set index $found
+                } elseif {$tagName eq "form"} {
+                    # Not modelled: it stays open, which drops more.
+                } elseif {$tagName in $closesParagraph || $tagName in {applet marquee object}} {
+                    set boundary $scope($t)
+                    foreach extra [expr {$tagName eq "li" ? {ul ol} : $tagName eq "p" ? {button} : {}}] {
+                        if {[info exists top(html:$extra)] && $top(html:$extra) > $boundary} {
+                            set boundary $top(html:$extra)
+                        }
+                    }
+                    if {$found >= 0 && $found >= $boundary} {
+                        set index $found
+                    }
+                } elseif {$tagName in $formattingElements} {
+                    if {$found >= 0 && $special($t) < $found} {
+                        set index $found
+                    }
+                } elseif {$found >= 0 && $special($t) <= $found} {
+                    set index $found
+                }
+            }
+            if {$index >= 0} {
+                while {$depth > $index} {
+                    incr depth -1
+                    set key $ns($depth):$nm($depth)
+                    set top($key) $prev($depth)
+                }
+                if {$depth == 0} {
+                    return $next
+                }
+            }
+            continue
+        }
+        set point ""
+        if {$foreign
+                && $ip($t) ne "html"
+                && !($ip($t) eq "text" && $tagName ni {mglyph malignmark})
+                && !($ns($t) eq "math" && $nm($t) eq "annotation-xml" && $tagName eq "svg")} {
+            if {$tagName ni $foreignBreakout
+                    && !($tagName eq "font" && [regexp -nocase {(?:^|[\t\n\f\r /])(?:color|face|size)(?:[\t\n\f\r /=]|$)} $attributeText])} {
+                # A foreign element, in the namespace of the one open.
+                if {!$selfClosing} {
+                    set tagNs $ns($t)
+                    set name $tagName
+                    if {$tagNs eq "svg" && $name in {foreignobject desc title}} {
+                        set point html
+                    } elseif {$tagNs eq "math" && $name in {mi mo mn ms mtext}} {
+                        set point text
+                    } elseif {$tagNs eq "math" && $name eq "annotation-xml"
+                              && [regexp -nocase {(?:^|[\t\n\f\r /])encoding[\t\n\f\r ]*=[\t\n\f\r ]*["']?(?:text/html|application/xhtml\+xml)(?:["'\t\n\f\r />]|$)} $attributeText]} {
+                        set point html
+                    }
+                }
+                continue
+            }
+            # HTML: the foreign elements open are closed, and the tag is
+            # read again.
+            set depth [expr {$htmlOrPoint($t) + 1}]
+            for {set i $t} {$i >= $depth} {incr i -1} {
+                set top($ns($i):$nm($i)) $prev($i)
+            }
+            if {$depth == 0} {
+                return $lt
+            }
+            set next $lt
+            continue
+        }
+        # A start tag read as HTML.
+        if {$tagName eq "script"} {
+            set next [SkipScript $html $next]
+        } elseif {$tagName in $rawTextElements} {
+            set next [SkipRawText $html $next $tagName]
+        } elseif {$tagName eq "plaintext"} {
+            return $length
+        } elseif {$tagName in {svg math}} {
+            if {!$selfClosing} {
+                set tagNs $tagName
+                set name $tagName
+            }
+        } elseif {$tagName ni $voidElements && $tagName ni $ignoredInBody} {
+            set tagNs html
+            set name $tagName
+        }
+    }
+}
+
+# Returns whether the element name of the namespace ns (html, svg or
+# math) is special and whether it bounds the default scope, as a list of
+# two booleans.
+proc ::jvhtml::RegionKind {ns name} {
+    variable specialElements
+    variable foreignSpecial
+    variable scopeBoundaries
+    if {$ns eq "html"} {
+        return [list [expr {$name in $specialElements}] [expr {$name in $scopeBoundaries}]]
+    }
+    return [list [expr {"$ns:$name" in $foreignSpecial}] [expr {"$ns:$name" in $scopeBoundaries}]]
+}
+
 # Returns the start tag of name, allowed with the attributes in the list
 # allowed, for the attribute text attributeText: the attributes kept are
 # the allowed ones, each the first of its name (as browsers keep the
-# first), URL attributes only for links that stay on the site.
-proc ::jvhtml::StartTag {name allowed attributeText hosts mailto} {
+# first), URL attributes only for links that stay on the site, names and
+# ids under idprefix; one written without a value stays so; an a or area
+# with an href gets the rel rel when it is not empty.
+proc ::jvhtml::StartTag {name allowed attributeText hosts mailto rel idprefix} {
     variable urlAttributes
+    variable urlListAttributes
+    variable srcsetAttributes
+    variable nameAttributes
+    variable idReferenceAttributes
     set tag "<$name"
     if {$allowed eq {}} {
         return "$tag>"
     }
     set seen {}
+    set link 0
     set set [jv_attributes2set -minimize -unquote $attributeText]
+    set attributes {}
     foreach {key value} [ns_set array $set] {
-        # '/' before a name separates it from what comes before, as in
-        # <a/href=x>; browsers lower the case of ASCII letters only, and
-        # a value-less attribute is under the empty key.
-        set key [string trimleft $key /]
+        # '/' separates attributes, as in <a/href=x> or <a title/href=x>;
+        # attributes without a value are under the empty key.
+        if {$key eq ""} {
+            foreach bare [split $value /] {
+                if {$bare ne ""} {
+                    lappend attributes $bare {} 0
+                }
+            }
+            continue
+        }
+        set names [split $key /]
+        foreach bare [lrange $names 0 end-1] {
+            if {$bare ne ""} {
+                lappend attributes $bare {} 0
+            }
+        }
+        lappend attributes [lindex $names end] $value 1
+    }
+    ns_set free $set
+    foreach {key value valued} $attributes {
+        # Browsers lower the case of ASCII letters only.
         if {![string is ascii $key]} {
             continue
         }
@@ -326,70 +919,115 @@ proc ::jvhtml::StartTag {name allowed attributeText hosts mailto} {
         if {$key ni $allowed} {
             continue
         }
-        if {$key in $urlAttributes && ![SiteLink $value $hosts $mailto]} {
+        if {$key eq "rel" && $rel ne "" && $name in {a area}} {
             continue
         }
-        append tag " $key=\"[jv_quotehtml $value]\""
+        if {$key in $urlAttributes} {
+            if {!$valued || ![SiteLink $value $hosts $mailto]} {
+                continue
+            }
+            if {$key eq "href"} {
+                set link 1
+            }
+        } elseif {$key in $urlListAttributes} {
+            if {$valued && ![SiteLinks $value $hosts $mailto]} {
+                continue
+            }
+        } elseif {$key in $srcsetAttributes} {
+            if {!$valued || ![SiteSrcset $value $hosts $mailto]} {
+                continue
+            }
+        } elseif {$key in $nameAttributes} {
+            if {$value eq ""} {
+                continue
+            }
+            set value $idprefix$value
+        } elseif {$key in $idReferenceAttributes} {
+            if {$key eq "usemap"} {
+                if {![string match #?* $value]} {
+                    continue
+                }
+                set value #$idprefix[string range $value 1 end]
+            } else {
+                set ids [regexp -all -inline {[^\t\n\f\r ]+} $value]
+                if {$ids eq ""} {
+                    continue
+                }
+                set value $idprefix[join $ids " $idprefix"]
+            }
+        }
+        if {$valued} {
+            append tag " $key=\"[jv_quotehtml $value]\""
+        } else {
+            append tag " $key"
+        }
     }
-    ns_set free $set
+    if {$link && $rel ne "" && $name in {a area}} {
+        append tag " rel=\"$rel\""
+    }
     return "$tag>"
 }
 
-# Returns the end tags that close the open elements of the list open from
-# its end down to and including the one at index, in that order.
-proc ::jvhtml::EndTags {open index} {
-    set tags ""
-    for {set i [expr {[llength $open] - 1}]} {$i >= $index} {incr i -1} {
-        append tags "</[lindex $open $i]>"
+# Returns what the tree builder does with the element name, as a list of
+# booleans: special, a boundary of the search for an li, dd or dt to
+# close, closes an open p (and its end tag closes it in scope), void,
+# formatting, heading; then how its content is read when it is dropped
+# with it: script, raw (raw text or RCDATA), plaintext, markup, or "".
+proc ::jvhtml::Kind {name} {
+    variable specialElements
+    variable listItemPassing
+    variable closesParagraph
+    variable voidElements
+    variable formattingElements
+    variable headings
+    variable rawTextElements
+    variable markupContentElements
+    set special [expr {$name in $specialElements}]
+    set content ""
+    if {$name eq "script"} {
+        set content script
+    } elseif {$name in $rawTextElements} {
+        set content raw
+    } elseif {$name eq "plaintext"} {
+        set content plaintext
+    } elseif {$name in $markupContentElements} {
+        set content markup
     }
-    return $tags
+    return [list $special [expr {$special && $name ni $listItemPassing}] \
+                [expr {$name in $closesParagraph}] [expr {$name in $voidElements}] \
+                [expr {$name in $formattingElements}] [expr {$name in $headings}] $content]
 }
 
-# Returns the index in the list open of an element that a browser closes
-# before it opens a start tag name, or -1 for none (called again after
-# those are closed, for the next), so that the end tags
-# are written and the elements nest as the browser will read them: a p
-# before a block, an a before another a, an li before another li (a dd or
-# dt before another of the two) within the same list, a heading just open
-# before another heading.
-proc ::jvhtml::ImpliedClose {open name} {
-    variable closesParagraph
-    variable listBoundaries
-    if {$name eq "a"} {
-        return [lsearch -exact $open a]
-    }
-    if {$name in {li dd dt}} {
-        set kinds [expr {$name eq "li" ? {li} : {dd dt}}]
-        for {set i [expr {[llength $open] - 1}]} {$i >= 0} {incr i -1} {
-            set element [lindex $open $i]
-            if {$element in $kinds} {
-                return $i
-            }
-            if {$element in $listBoundaries} {
-                break
-            }
+# Closes the open elements of the caller's Rewrite from the last down to
+# and including the one at index, writing their end tags.
+proc ::jvhtml::CloseTo {index} {
+    upvar 1 depth depth open open prev prev top top out out
+    while {$depth > $index} {
+        incr depth -1
+        set element $open($depth)
+        append out "</$element>"
+        if {$prev($depth) < 0} {
+            unset top($element)
+        } else {
+            set top($element) $prev($depth)
         }
     }
-    if {$name in $closesParagraph} {
-        set p [lsearch -exact $open p]
-        if {$p >= 0} {
-            return $p
-        }
-        if {[regexp {^h[1-6]$} $name] && [regexp {^h[1-6]$} [lindex $open end]]} {
-            return [expr {[llength $open] - 1}]
-        }
-    }
-    return -1
 }
 
 # Returns html rewritten through the allowlist tags with the link hosts
-# and mailto (see sanitize).
-proc ::jvhtml::Rewrite {html tags hosts mailto} {
-    variable droppedContent
-    variable voidElements
+# and mailto, rel and idprefix (see sanitize).
+proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
     variable maximumDepth
+    variable headings
     set out ""
-    set open {}
+    # The elements open, from 0 up to depth - 1: open(i) is the name of
+    # each, top(name) the index of the last one open of a name, prev(i)
+    # the one of its name before it; special(i) and stop(i) are the index
+    # of the last special element, and of the last one that bounds the
+    # search for an li, dd or dt, at or below i.
+    set depth 0
+    set special(-1) -1
+    set stop(-1) -1
     set at 0
     while {[set lt [string first < $html $at]] >= 0} {
         append out [jv_quotehtml [string range $html $at [expr {$lt - 1}]]]
@@ -399,91 +1037,147 @@ proc ::jvhtml::Rewrite {html tags hosts mailto} {
         # tag, which a comment of ordinary markup pays three times over
         # (bench/README.md, "jvhtml::sanitize").
         set endTag [expr {[string index $html $at] eq "/"}]
-        if {[regexp -start [expr {$at + $endTag}] -indices {\A[A-Za-z][^\t\n\f\r />]*} $html nameAt]} {
-            set name [string range $html {*}$nameAt]
-            set end [TagEnd $html [expr {[lindex $nameAt 1] + 1}]]
-            if {$end < 0} {
-                set at [string length $html]
-                break
-            }
-            set attributeText [string range $html [expr {[lindex $nameAt 1] + 1}] [expr {$end - 1}]]
-            set at [expr {$end + 1}]
-            if {![string is ascii $name]} {
-                continue
-            }
-            set name [string tolower $name]
-            if {$endTag} {
-                # An end tag closes the element it names and every one
-                # opened inside it; one for no open element is dropped.
-                set index [lsearch -exact $open $name]
-                if {$index >= 0 && [dict exists $tags $name]} {
-                    append out [EndTags $open $index]
-                    set open [lrange $open 0 [expr {$index - 1}]]
-                }
-                continue
-            }
-            if {$name in $droppedContent} {
-                # Up to the end tag of the same name, which a browser
-                # reads like any end tag, or the end of the text.
-                if {$name eq "plaintext"
-                        || ![regexp -nocase -start $at -indices "</${name}(?=\[\t\n\f\r />\])" $html endAt]} {
-                    set at [string length $html]
-                    break
-                }
-                set end [TagEnd $html [expr {[lindex $endAt 1] + 1}]]
-                if {$end < 0} {
-                    set at [string length $html]
-                    break
-                }
-                set at [expr {$end + 1}]
-                continue
-            }
-            if {![dict exists $tags $name]} {
-                continue
-            }
-            set void [expr {$name in $voidElements}]
-            while {[set index [ImpliedClose $open $name]] >= 0} {
-                append out [EndTags $open $index]
-                set open [lrange $open 0 [expr {$index - 1}]]
-            }
-            if {!$void && [llength $open] >= $maximumDepth} {
-                continue
-            }
-            append out [StartTag $name [dict get $tags $name] $attributeText $hosts $mailto]
-            if {!$void} {
-                lappend open $name
+        if {![regexp -start [expr {$at + $endTag}] -indices {\A[A-Za-z][^\t\n\f\r />]*} $html nameAt]} {
+            set next [MarkupEnd $html $at]
+            if {$next < 0} {
+                append out "&lt;"
+            } else {
+                set at $next
             }
             continue
         }
-        # A comment: <!-->, <!---> or up to --> or --!>, else to the end.
-        if {[string range $html $at [expr {$at + 2}]] eq "!--"} {
-            incr at 3
-            if {[regexp -start $at -indices {\A-?>} $html ended]} {
-                set at [expr {[lindex $ended 1] + 1}]
-                continue
-            }
-            if {![regexp -start $at -indices -- {--!?>} $html ended]} {
-                set at [string length $html]
-                break
-            }
-            set at [expr {[lindex $ended 1] + 1}]
+        set name [string tolower [string range $html {*}$nameAt]]
+        set nameEnd [expr {[lindex $nameAt 1] + 1}]
+        # Most tags have no attributes: their '>' follows the name.
+        if {[string index $html $nameEnd] eq ">"} {
+            set end $nameEnd
+            set selfClosing 0
+        } elseif {$name eq "svg" || $name eq "math"} {
+            set end [TagEnd $html $nameEnd selfClosing]
+        } else {
+            set end [TagEnd $html $nameEnd]
+        }
+        if {$end < 0} {
+            set at [string length $html]
+            break
+        }
+        set at [expr {$end + 1}]
+        if {![string is ascii $name]} {
             continue
         }
-        # <!...>, <?...> and </ before what is no name are bogus comments,
-        # up to the next '>', else to the end; </> is nothing, and </ at
-        # the end is text.
-        set c [string index $html $at]
-        if {$c in {! ? /} && !($c eq "/" && $at + 1 == [string length $html])} {
-            set gt [string first > $html [expr {$at + 1}]]
-            if {$gt < 0} {
-                set at [string length $html]
-                break
+        if {![info exists kind($name)]} {
+            set kind($name) [Kind $name]
+        }
+        lassign $kind($name) isSpecial isStop closesP isVoid isFormatting isHeading content
+        if {$endTag} {
+            # An end tag closes the element it names and every one opened
+            # inside it, as the browser would: any heading closes the
+            # heading open; an li not past a list opened inside it; an
+            # ordinary element not past a special one. One for no open
+            # element is dropped.
+            set index -1
+            if {$isHeading} {
+                foreach heading $headings {
+                    if {[info exists top($heading)] && $top($heading) > $index} {
+                        set index $top($heading)
+                    }
+                }
+            } elseif {[info exists top($name)]} {
+                set index $top($name)
+                if {$name eq "li"} {
+                    foreach list {ul ol} {
+                        if {[info exists top($list)] && $top($list) > $index} {
+                            set index -1
+                        }
+                    }
+                } elseif {!$closesP && !$isFormatting && $special([expr {$depth - 1}]) > $index} {
+                    set index -1
+                }
             }
-            set at [expr {$gt + 1}]
+            if {$index >= 0 && $index == $depth - 1} {
+                # The current element, the usual case, closed here.
+                incr depth -1
+                set element $open($depth)
+                append out "</$element>"
+                if {$prev($depth) < 0} {
+                    unset top($element)
+                } else {
+                    set top($element) $prev($depth)
+                }
+            } elseif {$index >= 0} {
+                CloseTo $index
+            }
             continue
         }
-        append out "&lt;"
+        if {$content ne ""} {
+            set at [SkipContent $html $at $name $content [expr {$name in {svg math} && $selfClosing}]]
+            continue
+        }
+        if {![dict exists $tags $name]} {
+            continue
+        }
+        # What the browser closes before it opens the element: an open a
+        # before an a; the li (dd or dt) that the last special element
+        # open is, before an li (dd or dt); an open p before a block; a
+        # heading that is the current element before a heading.
+        if {$name eq "a" && [info exists top(a)]} {
+            CloseTo $top(a)
+        }
+        if {$name in {li dd dt}} {
+            set s $stop([expr {$depth - 1}])
+            if {$s >= 0 && ($open($s) eq $name || ($name ne "li" && $open($s) in {dd dt}))} {
+                CloseTo $s
+            }
+        }
+        if {$closesP && [info exists top(p)]} {
+            CloseTo $top(p)
+        }
+        if {$isHeading && $depth > 0 && $open([expr {$depth - 1}]) in $headings} {
+            CloseTo [expr {$depth - 1}]
+        }
+        if {!$isVoid && $depth >= $maximumDepth} {
+            continue
+        }
+        set allowed [dict get $tags $name]
+        if {$allowed eq "" || $end == $nameEnd} {
+            append out <$name>
+        } else {
+            append out [StartTag $name $allowed [string range $html $nameEnd [expr {$end - 1}]] \
+                            $hosts $mailto $rel $idprefix]
+        }
+        if {!$isVoid} {
+            set below [expr {$depth - 1}]
+            set open($depth) $name
+            set prev($depth) [expr {[info exists top($name)] ? $top($name) : -1}]
+            set top($name) $depth
+            set special($depth) [expr {$isSpecial ? $depth : $special($below)}]
+            set stop($depth) [expr {$isStop ? $depth : $stop($below)}]
+            incr depth
+        }
     }
     append out [jv_quotehtml [string range $html $at end]]
-    return $out[EndTags $open 0]
+    CloseTo 0
+    return $out
+}
+
+# Returns the index after the content of the dropped element name begun
+# before index at of html, read as content is (see Kind), and its end
+# tag; selfClosing tells an svg or math that ends in '/>', which holds
+# nothing.
+proc ::jvhtml::SkipContent {html at name content selfClosing} {
+    switch -- $content {
+        script {
+            return [SkipScript $html $at]
+        }
+        raw {
+            return [SkipRawText $html $at $name]
+        }
+        plaintext {
+            return [string length $html]
+        }
+    }
+    if {$selfClosing} {
+        return $at
+    }
+    return [SkipMarkup $html $at $name]
 }

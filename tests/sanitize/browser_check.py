@@ -51,12 +51,17 @@ import shape  # noqa: E402
 
 SITE = "mysite.example"
 BASE = "https://%s/comments/" % SITE
-VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "keygen",
-        "link", "meta", "param", "source", "track", "wbr"}
+VOID = {"area", "base", "basefont", "bgsound", "br", "col", "embed", "hr", "img", "input",
+        "keygen", "link", "meta", "param", "source", "track", "wbr"}
 URL_ATTRIBUTES = ["href", "src", "action", "formaction", "cite", "poster",
                   "background", "longdesc", "data", "codebase", "usemap",
                   "xlink:href", "manifest", "icon", "lowsrc", "dynsrc",
-                  "profile", "classid", "srcset", "ping"]
+                  "profile", "classid", "srcset", "imagesrcset", "ping",
+                  "attributionsrc", "itemid", "itemtype"]
+# Attributes holding several URLs: image candidates, or a list separated
+# by white space.
+SRCSET_ATTRIBUTES = ["srcset", "imagesrcset"]
+URL_LIST_ATTRIBUTES = ["ping", "attributionsrc", "itemtype"]
 NONCE = "jvhtml-sanitize-check"
 
 # The test's own script: run at load (and after a moment, for the error
@@ -72,6 +77,25 @@ window.alert = window.confirm = window.prompt = window.print = function () {
   window.jvRan = true;
 };
 var URL_ATTRIBUTES = %(urls)s;
+var SRCSET_ATTRIBUTES = %(srcsets)s, URL_LIST_ATTRIBUTES = %(lists)s;
+// The URLs of an attribute's value: a srcset's candidates (a URL ends at
+// white space; trailing commas end it too), or a list's words.
+function urlsOf(key, value) {
+  if (URL_LIST_ATTRIBUTES.indexOf(key) >= 0) return value.split(/[\t\n\f\r ]+/).filter(Boolean);
+  if (SRCSET_ATTRIBUTES.indexOf(key) < 0) return [value];
+  var urls = [], at = 0;
+  while (true) {
+    while (at < value.length && /[\t\n\f\r ,]/.test(value[at])) at++;
+    if (at >= value.length) return urls;
+    var start = at;
+    while (at < value.length && !/[\t\n\f\r ]/.test(value[at])) at++;
+    var url = value.slice(start, at);
+    if (/,$/.test(url)) { urls.push(url.replace(/,+$/, '')); continue; }
+    urls.push(url);
+    var comma = value.indexOf(',', at);
+    at = comma < 0 ? value.length : comma;
+  }
+}
 function linkAllowed(value, hosts, mailto) {
   var url;
   try { url = new URL(value, document.baseURI); } catch (e) { return false; }
@@ -119,8 +143,11 @@ function check() {
         var key = attr.name.toLowerCase();
         if (key.indexOf('on') === 0) fault('event handler ' + key + ' on ' + tag);
         else if (allowlist[tag].indexOf(key) < 0) fault('attribute ' + key + ' on ' + tag);
-        if (URL_ATTRIBUTES.indexOf(key) >= 0 && !linkAllowed(attr.value, hosts, mailto))
-          fault(key + ' of ' + tag + ' leads to ' + attr.value);
+        if (URL_ATTRIBUTES.indexOf(key) >= 0) {
+          var urls = urlsOf(key, attr.value);
+          for (var u = 0; u < urls.length; u++)
+            if (!linkAllowed(urls[u], hosts, mailto)) fault(key + ' of ' + tag + ' leads to ' + urls[u]);
+        }
       }
     }
   }
@@ -144,7 +171,9 @@ def fail(message):
 def page(records):
     """The page of records (name, hosts, mailto, allowlist, html)."""
     script = shape.TREE_SCRIPT + CHECK_SCRIPT % {"urls": json.dumps(URL_ATTRIBUTES),
-                                                 "site": json.dumps(SITE)}
+                                                 "site": json.dumps(SITE),
+                                                 "srcsets": json.dumps(SRCSET_ATTRIBUTES),
+                                                 "lists": json.dumps(URL_LIST_ATTRIBUTES)}
     parts = ['<!DOCTYPE html><html><head><meta charset="utf-8">',
              '<base href="%s">' % BASE,
              '<meta http-equiv="Content-Security-Policy" content="script-src \'nonce-%s\'; '
@@ -194,6 +223,30 @@ def chromium_findings(browser, work, name, document):
     return json.loads(html.unescape(found.group(1)))
 
 
+def urls_of(key, value):
+    """The URLs of an attribute's value, read as urlsOf in the page does."""
+    if key in URL_LIST_ATTRIBUTES:
+        return value.split()
+    if key not in SRCSET_ATTRIBUTES:
+        return [value]
+    urls, at = [], 0
+    while True:
+        while at < len(value) and value[at] in "\t\n\f\r ,":
+            at += 1
+        if at >= len(value):
+            return urls
+        start = at
+        while at < len(value) and value[at] not in "\t\n\f\r ":
+            at += 1
+        url = value[start:at]
+        if url.endswith(","):
+            urls.append(url.rstrip(","))
+            continue
+        urls.append(url)
+        comma = value.find(",", at)
+        at = len(value) if comma < 0 else comma
+
+
 def link_allowed(value, hosts, mailto):
     """A link as a browser reads it, judged by Python's URL parser."""
     if re.search(r"[\x00-\x20\x7f\\]", value):
@@ -223,8 +276,10 @@ class Reader(html.parser.HTMLParser):
             if key in seen or key not in self.allowlist[tag] or key.startswith("on"):
                 self.problems.append("attribute %s of %s" % (key, tag))
             seen.add(key)
-            if key in URL_ATTRIBUTES and not link_allowed(value or "", self.hosts, self.mailto):
-                self.problems.append("%s of %s leads to %r" % (key, tag, value))
+            if key in URL_ATTRIBUTES:
+                for url in urls_of(key, value or ""):
+                    if not link_allowed(url, self.hosts, self.mailto):
+                        self.problems.append("%s of %s leads to %r" % (key, tag, url))
         if tag not in VOID:
             self.open.append(tag)
 
@@ -312,6 +367,7 @@ CONTROLS = [
     ("<a href=https://mysite.example@evil.example/>x</a>", "leads to https://mysite.example@"),
     ("<a href=\"java&#115;cript:alert(1)\">x</a>", "leads to java"),
     ("<img src=/x.png srcset=\"//evil.example/x 2x\">", "attribute srcset"),
+    ("<img src=/x.png srcset=\"/x.png 1x, //evil.example/x 2x\">", "leads to //evil.example/x"),
     ("<p style=color:red>x</p>", "attribute style"),
     ("<a href=mailto:x@y>x</a>", "leads to mailto:"),
     ("<math><mi xlink:href=javascript:alert(1)>x</mi></math>", "namespace"),

@@ -166,12 +166,12 @@ nesting {} {
 foreign {} {
     {<svg><script>alert(1)</script></svg>x} {x}
     {<svg onload=alert(1)>x}            {}
-    {<svg><style><img src=x onerror=alert(1)></style></svg>} {}
+    {<svg><style><img src=x onerror=alert(1)></style></svg>} {<img src="x">}
     {<math><mtext><table><mglyph><style><img src=x onerror=alert(1)>} {}
     {<math><mi xlink:href=javascript:alert(1)>x</mi></math>y} {y}
     {<svg><a xlink:href=javascript:alert(1)><text>x</text></a></svg>} {}
-    {<svg></p><style><a title="</style><img src onerror=alert(1)>">} {}
-    {<svg><![CDATA[</svg><img src=x onerror=alert(1)>]]></svg>} {<img src="x">]]&gt;}
+    {<svg></p><style><a title="</style><img src onerror=alert(1)>">} {<img>&quot;&gt;}
+    {<svg><![CDATA[</svg><img src=x onerror=alert(1)>]]></svg>} {}
     {<noscript><p title="</noscript><img src=x onerror=alert(1)>"></noscript>} {<img src="x">&quot;&gt;}
     {<template><img src=x onerror=alert(1)></template>y} {y}
     {<textarea></textarea><img src=x onerror=alert(1)>} {<img src="x">}
@@ -389,6 +389,212 @@ tags {} {
     {<a href="java&#115;cript:alert(1)">t} {<a href="java&amp;#115;cript:alert(1)">t</a>}
     {<a href="javascript&colon;alert(1)">t} {<a href="javascript&amp;colon;alert(1)">t</a>}
     {<a href="/x&amp;#58;y">t}           {<a href="/x&amp;#58;y">t</a>}
+}
+tree {-tags {a {href title} b {} i {} em {} strong {} s {} u {} small {} big {} tt {} strike {} font {} code {} p {} br {} hr {} wbr {} pre {} listing {} blockquote {} ul {} ol {} li {} dl {} dt {} dd {} h1 {} h2 {} h3 {} h6 {} div {} span {} address {} dialog {} article {} section {} aside {} nav {} header {} footer {} main {} figure {} figcaption {} details {open} summary {} search {} center {} dir {} menu {} hgroup {} fieldset {} legend {} bgsound {} basefont {} img {src} mark {} abbr {} q {} sub {} sup {} ins {} del {} area {href} map {} param {} source {src} track {src} audio {src} video {src poster}}} {
+    <li><address><div><li>x</address>SPOOF <li><address><div></div></address></li><li>xSPOOF</li>
+    <li><dialog><div><li>x</dialog>SPOOF <li><dialog><div></div></dialog></li><li>xSPOOF</li>
+    <dd><address><div><dt>x</address>SPOOF <dd><address><div></div></address></dd><dt>xSPOOF</dt>
+    <dt><address><div><dd>x</address>SPOOF <dt><address><div></div></address></dt><dd>xSPOOF</dd>
+    <h2><div><h1><bgsound><h1>x</h2>SPOOF <h2><div><h1><bgsound></h1><h1>x</h1>SPOOF</div></h2>
+    <div><basefont>x</div>SPOOF <div><basefont>x</div>SPOOF
+    <p>x<search>y</search>SPOOF</p> <p>x</p><search>y</search>SPOOF
+    <p>x<dialog>y</dialog>z <p>x</p><dialog>y</dialog>z
+    <li><p><li>x <li><p></p></li><li>x</li>
+    <li><div><p><span><li>x <li><div><p><span></span></p></div></li><li>x</li>
+    <li><article><li>x</article>y <li><article><li>x</li></article>y</li>
+    <li><section><li>x <li><section><li>x</li></section></li>
+    <li><span><li>x <li><span></span></li><li>x</li>
+    <dd><li><dt>x <dd><li><dt>x</dt></li></dd>
+    <dt><dd>x<dt>y <dt></dt><dd>x</dd><dt>y</dt>
+    <li><dd>x<li>y <li><dd>x<li>y</li></dd></li>
+    <ul><li>a<ol><li>b</ol>c</ul> <ul><li>a<ol><li>b</li></ol>c</li></ul>
+    <li>a<ul></li>b</ul>c <li>a<ul>b</ul>c</li>
+    <span>a<div></span>b</div>c <span>a<div>b</div>c</span>
+    <span>a<p></span>b</p>c <span>a<p>b</p>c</span>
+    <em>a<div></em>b</div>c <em>a<div></div></em>bc
+    <b><i>x</b>y</i> <b><i>x</i></b>y
+    <b>a<p>b</b>c</p>d <b>a<p>b</p></b>cd
+    <h1>a<span><h2>b</h2>c</span></h1> <h1>a<span><h2>b</h2>c</span></h1>
+    <h1>a</h3>b <h1>a</h1>b
+    <h1><h2>x <h1></h1><h2>x</h2>
+    <p><h1>x</h1>y <p></p><h1>x</h1>y
+    {<a href=/1><div><a href=/2>x</a></div>} {<a href="/1"><div></div></a><a href="/2">x</a>}
+    {<a href=/1><span><a href=/2>x} {<a href="/1"><span></span></a><a href="/2">x</a>}
+    {<details open><summary>s</summary>d</details>} {<details open><summary>s</summary>d</details>}
+    {<details open=open>x</details>} {<details open="open">x</details>}
+    {<details OPEN>x</details>} {<details open>x</details>}
+    <pre>a</pre><listing>b</listing> <pre>a</pre><listing>b</listing>
+    <p><listing>x</listing> <p></p><listing>x</listing>
+    x<wbr>y</wbr>z x<wbr>yz
+    <bgsound><basefont>x</bgsound></basefont> <bgsound><basefont>x
+    <font><font><font><font>x</font></font></font></font>y <font><font><font><font>x</font></font></font></font>y
+    <big><tt><strike>x</big>y <big><tt><strike>x</strike></tt></big>y
+    </p>x x
+    x</br>y xy
+    <p>a</p></p>b <p>a</p>b
+    <center><dir><menu><li>x</center>y <center><dir><menu><li>x</li></menu></dir></center>y
+    <fieldset><legend>l</legend><li>x</fieldset>y <fieldset><legend>l</legend><li>x</li></fieldset>y
+    <hgroup><h1>a</h1><p>b</hgroup>c <hgroup><h1>a</h1><p>b</p></hgroup>c
+    <figure><p>a<figcaption>b</figure>c <figure><p>a</p><figcaption>b</figcaption></figure>c
+    <main><nav><aside><header><footer><li>x</main>y <main><nav><aside><header><footer><li>x</li></footer></header></aside></nav></main>y
+    <address><p>a<address>b <address><p>a</p><address>b</address></address>
+    <div><li>a<div><li>b</div></div> <div><li>a<div></div></li><li>b</li></div>
+    <li>a<address>b<li>c <li>a<address>b</address></li><li>c</li>
+    <dialog><li>a<li>b</dialog> <dialog><li>a</li><li>b</li></dialog>
+    <search><li>a<search><li>b <search><li>a<search></search></li><li>b</li></search>
+    {<map><area href=/x><area href=//evil.example></map>} {<map><area href="/x"><area></map>}
+    {<video src=/v.mp4><source src=/a.mp4><track src=/t.vtt></video>} {<video src="/v.mp4"><source src="/a.mp4"><track src="/t.vtt"></video>}
+    {<audio src=javascript:alert(1)>a</audio>} <audio>a</audio>
+    <mark><abbr><q><sub><sup><ins><del>x</li>y <mark><abbr><q><sub><sup><ins><del>xy</del></ins></sup></sub></q></abbr></mark>
+    <p>a<ul>b<p>c</ul>d <p>a</p><ul>b<p>c</p></ul>d
+}
+dropped {} {
+    {<svg><style><img src=x onerror=alert(1)></style></svg>LEAK} {<img src="x">LEAK}
+    {<svg><![CDATA[</svg>LEAK]]></svg>} {}
+    <template><template></template>LEAK</template> {}
+    <svg><svg></svg>LEAK</svg> {}
+    <math><math></math>LEAK</math> {}
+    <object><object></object>LEAK</object> {}
+    {<svg><title a="</svg>">LEAK</title></svg>} {}
+    <script><!--<script></script>LEAK</script> {}
+    <object><select></object>LEAK</select></object>x x
+    <template><select></template>LEAK LEAK
+    <svg><foreignObject><div></svg>LEAK {}
+    <svg><foreignObject></svg>LEAK LEAK
+    <svg><p>LEAK <p>LEAK</p>
+    {<svg><font color=red>LEAK} LEAK
+    <svg><font>LEAK {}
+    <math><mtext><table><mglyph><style></math>LEAK {}
+    {<math><annotation-xml encoding=text/html><style></math>LEAK</style>} {}
+    <math><annotation-xml><style></math>LEAK</style> LEAK
+    <object><template></object>LEAK</template></object> {}
+    <object><table></object>LEAK {}
+    <object><td></object>LEAK LEAK
+    <template><svg></template>LEAK LEAK
+    <template><svg><template></template>LEAK</template> {}
+    <svg></p>LEAK LEAK
+    <svg></br>LEAK LEAK
+    <object><svg></object>LEAK LEAK
+    <object><svg><foreignObject></object>LEAK {}
+    <noscript></noscript>LEAK LEAK
+    {<noscript><p title="</noscript>">LEAK} {&quot;&gt;LEAK}
+    <script>a<!--b--><script>c</script>LEAK LEAK
+    <script><!--<script>x</script>LEAK</script> {}
+    <script><!--<script>x-->LEAK</script> {}
+    <script><!-->LEAK</script> {}
+    <svg><desc><style></svg>LEAK</style> {}
+    <svg><desc></svg>LEAK LEAK
+    <math><mi><style></math>LEAK</style> {}
+    <math><mi></math>LEAK LEAK
+    <svg><math></math></svg>LEAK LEAK
+    <math><svg></svg>LEAK</math> {}
+    <template><math><mi><p></template>LEAK LEAK
+    <object><p><div></object>LEAK LEAK
+    <object><li><ul></li></object>LEAK LEAK
+    <template><!--</template>-->LEAK</template> {}
+    {<object><![CDATA[</object>]]>LEAK} {}
+    {<svg><![CDATA[x]]></svg>LEAK} LEAK
+    {<svg><foreignObject><![CDATA[</svg>]]>LEAK} {}
+    <svg><a><b></svg>LEAK <b>LEAK</b>
+    <object><applet></object>LEAK</applet></object> {}
+    <svg><SVG></svg>LEAK</svg> {}
+    <svg><foreignobject><svg></svg></foreignobject></svg>LEAK LEAK
+    <object><marquee></object>LEAK {}
+    <object><button></object>LEAK LEAK
+    <object><form></form></object>LEAK LEAK
+    {<math><mtext><table><mglyph><style><img src=x onerror=alert(1)>LEAK} {}
+    {<script>x</script >y<script><!--<script>a</script>LEAK</script>z} yz
+    <script><!--</script>y y
+    <script><!--<script></script>--></script>y y
+    <script><!--<SCRIPT>x</SCRIPT>LEAK</script>y y
+    <style><!--</style>y y
+    <template><script></template>LEAK</script></template>y y
+    <template><style></template>LEAK</style></template>y y
+    <template><textarea></template>LEAK</textarea></template>y y
+    <template><plaintext></template>LEAK {}
+    <svg><script></svg>y y
+    <svg><style></svg>y y
+    <svg><title></svg>y y
+    <svg><textarea></svg>y y
+    <math><style></math>y y
+    <svg/>y y
+    {<svg />y} y
+    {<svg a=b/>LEAK</svg>y} y
+    {<svg a="b"/>y} y
+    <math/>y<math>LEAK</math>z yz
+    <template/>LEAK</template>y y
+    {<object data=/x.swf><param name=x value=y>LEAK</object>y} y
+    <noembed><b>LEAK</noembed>y y
+    {<noframes></noframes >y} y
+    <iframe><iframe></iframe>y y
+    <title><b>LEAK</title>y y
+    {<textarea></textarea x>y} y
+    <xmp></xmp/>y y
+    <svg><foreignObject><p>LEAK</p></foreignObject></svg>y y
+    <svg><foreignObject><math><mi><svg></svg></mi></math></foreignObject>LEAK</svg>y y
+    <svg><desc><svg><p>x</p></svg></desc></svg>y y
+    {<math><annotation-xml encoding="TEXT/HTML"><p>LEAK</p></annotation-xml></math>y} y
+    {<math><annotation-xml encoding=application/xhtml+xml><b>LEAK</math>y} {}
+    <math><mi><mglyph></math>y y
+    {<svg><font size=4>x</font>y} xy
+    {<svg><font face>x</font>y} xy
+    <svg><!--</svg>-->LEAK</svg>y y
+    {<svg><?x </svg>?>LEAK</svg>y} y
+    {<svg></svg x="</svg>">y} y
+}
+names {-tags {a {href id name} img {src name usemap} map {name} area {href} label {for} span {id aria-labelledby} p {id}} -idprefix user-} {
+    {<img name=getElementById src=/x.png>} {<img name="user-getElementById" src="/x.png">}
+    {<a id=x name=y href=/z>t</a>} {<a id="user-x" name="user-y" href="/z">t</a>}
+    {<p id="">x</p><p id>y</p>} <p>x</p><p>y</p>
+    {<span aria-labelledby=" a  b ">x</span>} {<span aria-labelledby="user-a user-b">x</span>}
+    {<label for=agree>x</label>} {<label for="user-agree">x</label>}
+    {<img usemap=#m src=/x.png><map name=m><area href=/a></map>} {<img usemap="#user-m" src="/x.png"><map name="user-m"><area href="/a"></map>}
+    {<img usemap=m src=/x.png>} {<img src="/x.png">}
+    {<a name=location href=/x>t</a><img name=cookie>} {<a name="user-location" href="/x">t</a><img name="user-cookie">}
+    {<p ID=Top>x</p>} {<p id="user-Top">x</p>}
+}
+links {-tags {img {src srcset attributionsrc alt} a {href ping attributionsrc itemid itemtype} blockquote {cite} q {cite} ins {cite} del {cite} video {src poster} source {src srcset} div {itemid itemtype background}}} {
+    {<img src=/ok.png attributionsrc="https://evil.example/track">} {<img src="/ok.png">}
+    {<img src=/ok.png attributionsrc>} {<img src="/ok.png" attributionsrc>}
+    {<img attributionsrc="/a /b">} {<img attributionsrc="/a /b">}
+    {<img attributionsrc="/a //evil.example/b">} <img>
+    {<img srcset="/a.png 1x, /b.png 2x">} {<img srcset="/a.png 1x, /b.png 2x">}
+    {<img srcset="/a.png 1x, //evil.example/b.png 2x">} <img>
+    {<img srcset="/a.png,//evil.example/b.png">} {<img srcset="/a.png,//evil.example/b.png">}
+    {<img srcset="javascript:alert(1)">} <img>
+    {<img srcset="/a.png (foo)">} <img>
+    {<img srcset=" , /a.png 100w">} {<img srcset=" , /a.png 100w">}
+    {<img srcset="/a.png 1x,/b.png">} {<img srcset="/a.png 1x,/b.png">}
+    {<img srcset="/a.png 1x,https://evil.example/b.png">} <img>
+    {<img srcset="/a.png 1.5x 100w 20h, data:image/png;base64,AAAA 2x">} <img>
+    {<img srcset>} <img>
+    {<a href=/x ping="/p https://evil.example/p">t</a>} {<a href="/x">t</a>}
+    {<a href=/x ping="/p /q">t</a>} {<a href="/x" ping="/p /q">t</a>}
+    {<a href=/x itemid=//evil.example/x itemtype="https://schema.example/Person">t</a>} {<a href="/x">t</a>}
+    {<a itemtype="/Person /Thing">t</a>} {<a itemtype="/Person /Thing">t</a>}
+    {<blockquote cite=javascript:alert(1)>q</blockquote><q cite=/src>r</q>} {<blockquote>q</blockquote><q cite="/src">r</q>}
+    {<ins cite=//evil.example>i</ins><del cite=/why>d</del>} {<ins>i</ins><del cite="/why">d</del>}
+    {<video src=/v.mp4 poster=https://evil.example/p.png></video>} {<video src="/v.mp4"></video>}
+    {<video><source srcset="/a.webm 1x, //evil.example/b.webm 2x" src=/c.webm></video>} {<video><source src="/c.webm"></video>}
+    {<div background=//evil.example/x.png itemid=/ok>x</div>} {<div itemid="/ok">x</div>}
+}
+bare {-tags {details {open} ol {reversed start} img {src alt} a {href title download}}} {
+    {<details open>x</details>} {<details open>x</details>}
+    <details/open>x</details> {<details open>x</details>}
+    {<details open open=x>x</details>} {<details open>x</details>}
+    {<ol reversed start=3>x</ol>} {<ol reversed start="3">x</ol>}
+    {<img src=/x alt>} {<img src="/x" alt>}
+    {<a href=/x download>t</a>} {<a href="/x" download>t</a>}
+    {<a title/href=/x>t</a>} {<a title href="/x">t</a>}
+    {<a href/title=y>t</a>} {<a title="y">t</a>}
+    {<a href title=y>t</a>} {<a title="y">t</a>}
+    {<img src=/x alt/>} {<img src="/x" alt>}
+}
+rel {-tags {a {href rel title}} -rel {nofollow ugc} -hosts mysite.example} {
+    {<a href=/x rel=opener>t</a>} {<a href="/x" rel="nofollow ugc">t</a>}
+    {<a title=t>x</a>} {<a title="t">x</a>}
+    {<a href=javascript:alert(1) title=t>x</a>} {<a title="t">x</a>}
+    {<a rel="noopener" href=https://mysite.example/>t</a>} {<a href="https://mysite.example/" rel="nofollow ugc">t</a>}
 }
 }
 
