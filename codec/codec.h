@@ -34,7 +34,8 @@ namespace jvhtml {
  * every '\'' as "&#39;" unless keepSingle is set.
  *
  * Returns false, leaving ds unchanged, when the result would make ds longer
- * than kMaxStringLength.
+ * than kMaxStringLength, or, where the address space is 32 bits, when what
+ * remains of it cannot hold ds so long and a copy of it (paths.h).
  */
 bool QuoteHtml(Tcl_DString *ds, std::string_view text, bool keepDouble, bool keepSingle);
 
@@ -46,8 +47,9 @@ bool QuoteHtml(Tcl_DString *ds, std::string_view text, bool keepDouble, bool kee
  * never longer than text.
  *
  * Returns false, leaving ds unchanged, when the result would make ds
- * longer than kMaxStringLength. A text that Tcl holds always fits an empty
- * ds but for one: a text of kMaxStringLength + 1 bytes without a sequence.
+ * longer than kMaxStringLength, or where the address space cannot hold it
+ * twice, as QuoteHtml. A text that Tcl holds always fits an empty ds but
+ * for one: a text of kMaxStringLength + 1 bytes without a sequence.
  */
 bool UnquoteHtml(Tcl_DString *ds, std::string_view text);
 

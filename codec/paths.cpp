@@ -2,13 +2,15 @@
  * paths.cpp --
  *
  *	Which of the codec's paths this build has and this processor runs, and
- *	what every path shares: the growth of the destination and the padded
- *	copy of a short text.
+ *	what every path shares: the growth of the destination, whether a
+ *	32-bit address space holds a result, and the padded copy of a short
+ *	text.
  */
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -72,6 +74,40 @@ void GrowForResult(Tcl_DString *ds, std::size_t length) {
     if (length >= kHugePagesFrom) {
         AdviseHugePages(Tcl_DStringValue(ds), length);
     }
+}
+
+/*
+ * ReserveResult's long result where the address space is 32 bits. Tcl's
+ * own growth of ds cannot be told to fail, nor to stop at the size asked,
+ * so the block is allocated here, as Tcl_DStringSetLength would, with the
+ * attempting allocator, and ds told of it: its storage and its room, the
+ * fields Tcl_DStringSetLength and Tcl_DStringFree read.
+ */
+bool ReserveInNarrowSpace(Tcl_DString *ds, std::size_t length) {
+    /* Tcl 8.6 takes an unsigned int, which holds any storage up to kMaxStringLength + 1. */
+    using AllocSize =
+        std::conditional_t<(sizeof(TclSize) < sizeof(std::size_t)), unsigned, std::size_t>;
+    const AllocSize storage = static_cast<AllocSize>(length + 1);
+    if (storage > static_cast<std::size_t>(ds->spaceAvl)) {
+        const bool inStaticSpace = ds->string == ds->staticSpace;
+        char *const block = static_cast<char *>(
+            inStaticSpace ? Tcl_AttemptAlloc(storage) : Tcl_AttemptRealloc(ds->string, storage));
+        if (block == nullptr) {
+            return false;
+        }
+        if (inStaticSpace) {
+            std::memcpy(block, ds->string, static_cast<std::size_t>(ds->length) + 1);
+        }
+        ds->string = block;
+        ds->spaceAvl = AsTclSize(storage);
+    }
+    char *const copy = static_cast<char *>(Tcl_AttemptAlloc(storage));
+    if (copy == nullptr) {
+        return false;
+    }
+    Tcl_Free(copy);
+    Tcl_DStringSetLength(ds, AsTclSize(length));
+    return true;
 }
 
 std::size_t PadToBlocks(char *padded, const char *text, std::size_t size, std::size_t reach) {

@@ -111,6 +111,39 @@ inline constexpr std::size_t kResultMargin = std::size_t{512} << 10;
 inline constexpr std::size_t kMarginFrom = std::size_t{16} << 10;
 
 /*
+ * Where the address space is 32 bits, what remains of it may hold a
+ * result Tcl allows, but not twice: the destination and the copy that Tcl
+ * (or Ns_SetPut) makes of it when it is handed over. An allocation that
+ * fails in Tcl ends the process, and Tcl 9's dynamic strings grow to half
+ * as much again as asked. There the routines reserve a long text's result
+ * by its measured length, not by the text's, and a result from
+ * kRoomCheckFrom bytes on with ReserveResult. The vector paths, built for
+ * 64-bit processors alone, reserve by the text's length.
+ */
+inline constexpr bool kNarrowAddressSpace = sizeof(void *) < 8;
+inline constexpr std::size_t kRoomCheckFrom = std::size_t{16} << 20;
+#if JVHTML_HAVE_VECTOR_PATHS
+static_assert(!kNarrowAddressSpace, "the vector paths reserve a result by its text's length");
+#endif
+
+/*
+ * Grows ds to length, at most kMaxStringLength, for a result to be handed
+ * over, as GrowForResult does. Where the address space is 32 bits and the
+ * result long, ds's block is allocated at exactly its storage, and only
+ * where Tcl's allocator gives it and then, beside it, a block as large for
+ * the copy (taken and given back unwritten): otherwise returns false,
+ * ds's text and length unchanged.
+ */
+bool ReserveInNarrowSpace(Tcl_DString *ds, std::size_t length);
+inline bool ReserveResult(Tcl_DString *ds, std::size_t length) {
+    if (!kNarrowAddressSpace || length < kRoomCheckFrom) {
+        GrowForResult(ds, length);
+        return true;
+    }
+    return ReserveInNarrowSpace(ds, length);
+}
+
+/*
  * The scalar path's loops: the length of text once escaped, which must fit
  * a size_t (see MeasureEscaped), and the escaped text written to out, which
  * has room for it, returning the end of what was written. flags is

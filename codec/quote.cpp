@@ -50,17 +50,18 @@ char *WriteEscapedScalar(char *out, const char *text, std::size_t size, std::siz
 namespace {
 
 /*
- * Measures the result first, so that the limit is checked before anything
- * is written and the destination grows exactly once.
+ * Measures the result first, so that the limit (and, where the address
+ * space is 32 bits, the room for the result and its copy) is checked
+ * before anything is written and the destination grows exactly once.
  */
 bool QuoteScalar(Tcl_DString *ds, std::string_view text, std::size_t flags) {
     const std::size_t resultLength = MeasureEscaped(EscapedLengthScalar, text.data(), text.size(),
                                                     flags);
     const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
-    if (resultLength > kMaxStringLength - oldLength) {
+    if (resultLength > kMaxStringLength - oldLength ||
+        !ReserveResult(ds, oldLength + resultLength)) {
         return false;
     }
-    GrowForResult(ds, oldLength + resultLength);
     WriteEscapedScalar(Tcl_DStringValue(ds) + oldLength, text.data(), text.size(), flags);
     return true;
 }

@@ -135,6 +135,50 @@ void UnquoteWithin(const PathLoops *loops, Tcl_DString *ds, std::string_view tex
 }
 
 /*
+ * The bytes that decoding the sequences from *p on takes off the text's
+ * length, counted until they make up enough or end is reached; *p is left
+ * after the last byte read, never inside a sequence.
+ */
+std::size_t SavedBySequences(const char **p, const char *end, std::size_t enough) {
+    const char *at = *p;
+    std::size_t saved = 0;
+    while (saved < enough) {
+        at = static_cast<const char *>(std::memchr(at, '&', static_cast<std::size_t>(end - at)));
+        if (at == nullptr) {
+            at = end;
+            break;
+        }
+        if (const Entity *entity = EntityAt(at, end)) {
+            saved += entity->sequence.size() - 1;
+            at += entity->sequence.size();
+        } else {
+            ++at;
+        }
+    }
+    *p = at;
+    return saved;
+}
+
+/*
+ * Where the address space is 32 bits, a long text's result is measured
+ * before anything is reserved: reserved at the text's length, as
+ * elsewhere, a text of 1.5 GB whose result is a fifth of it would not fit
+ * beside the text. Then the destination grows once, to the result, which
+ * must fit twice (ReserveResult), and the scalar loop writes exactly it.
+ */
+bool UnquoteMeasured(Tcl_DString *ds, std::string_view text) {
+    const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
+    const char *p = text.data();
+    const std::size_t length = text.size() -
+                               SavedBySequences(&p, text.data() + text.size(), text.size());
+    if (length > kMaxStringLength - oldLength || !ReserveResult(ds, oldLength + length)) {
+        return false;
+    }
+    DecodeEntitiesScalar(Tcl_DStringValue(ds) + oldLength, text.data(), text.size());
+    return true;
+}
+
+/*
  * Decodes a text longer than the room that the longest string leaves in
  * ds, which its result may still fit: every sequence shortens it by three
  * bytes or more (in Tcl 8.6, a text of 2147483647 bytes that holds one).
@@ -147,19 +191,9 @@ bool UnquoteOverLimit(const PathLoops *loops, Tcl_DString *ds, std::string_view 
     const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
     const std::size_t excess = text.size() - (kMaxStringLength - oldLength);
     const char *p = text.data();
-    const char *const end = text.data() + text.size();
-    std::size_t saved = 0;
-    while (saved < excess) {
-        p = static_cast<const char *>(std::memchr(p, '&', static_cast<std::size_t>(end - p)));
-        if (p == nullptr) {
-            return false;
-        }
-        if (const Entity *entity = EntityAt(p, end)) {
-            saved += entity->sequence.size() - 1;
-            p += entity->sequence.size();
-        } else {
-            ++p;
-        }
+    const std::size_t saved = SavedBySequences(&p, text.data() + text.size(), excess);
+    if (saved < excess) {
+        return false;
     }
     const std::size_t head = static_cast<std::size_t>(p - text.data());
     GrowForResult(ds, oldLength + (head - saved));
@@ -171,6 +205,9 @@ bool UnquoteOverLimit(const PathLoops *loops, Tcl_DString *ds, std::string_view 
 } // namespace
 
 bool UnquoteHtmlWith(const PathLoops *loops, Tcl_DString *ds, std::string_view text) {
+    if (kNarrowAddressSpace && text.size() >= kRoomCheckFrom) {
+        return UnquoteMeasured(ds, text);
+    }
     if (text.size() > kMaxStringLength - static_cast<std::size_t>(Tcl_DStringLength(ds))) {
         return UnquoteOverLimit(loops, ds, text);
     }

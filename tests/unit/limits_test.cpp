@@ -9,14 +9,20 @@
  * holds passes a 32-bit size_t: the saturated sums and products at every
  * width, and the escaper's measure of a text at 16 and 32 bits on any
  * processor, so that the limit is reached with short texts, or with none.
+ *
+ * And where the address space is 32 bits, a long result reserved at its
+ * own length, only where it fits twice, a long text decoded into room for
+ * its result (tests/large shows both at gigabytes, on i386).
  */
 
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "codec/paths.h"
 #include "module/sizes.h"
+#include "reference/reference.h"
 #include "reference/tested_paths.h"
 #include "support.h"
 
@@ -247,6 +253,63 @@ TEST(Limits, EveryPathsMeasureSaturatesAt16Bits) {
                 << path.name << ": mixed, " << c.text.size() << " bytes";
         }
     }
+}
+
+/*
+ * A long result is reserved where it fits; where the address space is 32
+ * bits, at exactly its storage (not Tcl 9's half as much again), and never
+ * the longest string, which with its copy would take all of such an
+ * address space: refused, the dynamic string as it was and still of use.
+ */
+TEST(Limits, ALongResultIsReservedOnlyWhereItFitsTwice) {
+    const std::size_t length = std::size_t{64} << 20;
+    Tcl_DString ds;
+    Tcl_DStringInit(&ds);
+    Tcl_DStringAppend(&ds, "ab", 2);
+    ASSERT_TRUE(jvhtml::ReserveResult(&ds, length));
+    EXPECT_EQ(static_cast<std::size_t>(Tcl_DStringLength(&ds)), length);
+    EXPECT_EQ(std::string_view(Tcl_DStringValue(&ds), 2), "ab");
+    EXPECT_EQ(Tcl_DStringValue(&ds)[length], '\0');
+    if (jvhtml::kNarrowAddressSpace) {
+        EXPECT_EQ(static_cast<std::size_t>(ds.spaceAvl), length + 1);
+    }
+    Tcl_DStringFree(&ds);
+    if (jvhtml::kNarrowAddressSpace) {
+        Tcl_DStringAppend(&ds, "ab", 2);
+        EXPECT_FALSE(jvhtml::ReserveResult(&ds, jvhtml::kMaxStringLength));
+        Tcl_DStringAppend(&ds, "c", 1);
+        EXPECT_EQ(std::string_view(Tcl_DStringValue(&ds),
+                                   static_cast<std::size_t>(Tcl_DStringLength(&ds))),
+                  "abc");
+        Tcl_DStringFree(&ds);
+    }
+}
+
+/*
+ * A long text with a short result, itself past kRoomCheckFrom, of every
+ * sequence and what only looks like one: decoded as the reference decodes
+ * it, and where the address space is 32 bits into a destination of the
+ * result's storage, not of the text's length.
+ */
+TEST(Limits, ALongTextIsDecodedIntoRoomForItsResult) {
+    const std::string unit = "&amp;&#39;&quot;&#34;&lt;&gt;&am&amp;lt;&#3x&LT;&gt";
+    std::string text;
+    while (text.size() < 3 * jvhtml::kRoomCheckFrom) {
+        text += unit;
+    }
+    text += "&amp";
+    const std::string expected = reference::Unquoted(text);
+    ASSERT_LT(expected.size(), text.size() / 2);
+    ASSERT_GE(expected.size(), jvhtml::kRoomCheckFrom);
+    Tcl_DString ds;
+    Tcl_DStringInit(&ds);
+    ASSERT_TRUE(jvhtml::UnquoteHtml(&ds, text));
+    EXPECT_TRUE(std::string_view(Tcl_DStringValue(&ds),
+                                 static_cast<std::size_t>(Tcl_DStringLength(&ds))) == expected);
+    if (jvhtml::kNarrowAddressSpace) {
+        EXPECT_EQ(static_cast<std::size_t>(ds.spaceAvl), expected.size() + 1);
+    }
+    Tcl_DStringFree(&ds);
 }
 
 } // namespace
