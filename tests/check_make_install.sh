@@ -13,9 +13,9 @@
 # from an unset shell variable), and an empty PREFIX. make uninstall then
 # removes the folders make install made, once they are empty, leaving the
 # folder as it was, where the README's ln -s line links a library folder
-# in. The manual page names every server of the README. PREFIX always
-# names a scratch directory, so that nothing lands in /usr/local when a
-# name is not honoured.
+# in; with DESTDIR both work below it. The manual page names every server
+# of the README. PREFIX always names a scratch directory, so that nothing
+# lands in /usr/local when a name is not honoured.
 set -u
 source=$1 host=$2 build=$3 tcl=$4
 scratch=$(mktemp -d)
@@ -177,6 +177,21 @@ if MANPATH=$manpath make_install PREFIX="$scratch/manpath"; then
     fail "man jvhtml does not show the page with PREFIX on man's path"
 else
   fail "make install PREFIX=DIR with DIR on man's path"; cat "$scratch/log"
+fi
+
+# With DESTDIR, as a packager gives it, every path is below it, and make
+# uninstall with the same words takes away all that install made there.
+dest=$scratch/destdir prefix=$scratch/destprefix
+if make_install PREFIX="$prefix" DESTDIR="$dest"; then
+  added=$(files "$dest$prefix" | tr '\n' ' ')
+  [ "$added" = "./bin/jvhtml.so ./share/jvhtml/tcl/sanitize.tcl ./share/man/mann/jvhtml.n " ] ||
+    fail "make install DESTDIR=DIR installed below DIR: $added"
+  [ ! -e "$prefix" ] || fail "make install DESTDIR=DIR installed outside DIR"
+  make -C "$source" uninstall INSTALL_BUILD="$build" JOBS=4 PREFIX="$prefix" DESTDIR="$dest" \
+       TCL="$tcl" > "$scratch/log" 2>&1 || { fail "make uninstall DESTDIR=DIR"; cat "$scratch/log"; }
+  [ ! -e "$dest$scratch" ] || fail "make uninstall DESTDIR=DIR left: $(tree "$dest")"
+else
+  fail "make install DESTDIR=DIR"; cat "$scratch/log"
 fi
 
 if make_install AOLSERVER="$scratch/both" NAVISERVER="$scratch/both"; then
