@@ -144,7 +144,7 @@ test-debian13:
 	@if [ "$$(id -u)" -ne 0 ]; then \
 	    echo "Debian 13 tests skipped: they need root (debootstrap, chroot and mounts); run make test-debian13 as root"; \
 	    [ "$(REQUIRE_SERVERS)" != 1 ]; exit; fi; \
-	set -x; tools/debian13-root make $(DEBIAN13_ROOT) && \
+	set -x; tools/debian13-root make $(DEBIAN13_ROOT) && : >> build-gigabytes.lock && \
 	tools/debian13-root run $(DEBIAN13_ROOT) . "$(SERVER_SOURCES)" \
 	    /src/tools/test-debian13 $(JOBS) $(REQUIRE_SERVERS) \
 	        "$(if $(filter /%,$(PACKAGE_BUILD)),,/src/$(PACKAGE_BUILD))" && \
