@@ -2,7 +2,8 @@
 # check_make_package.sh SOURCE TCL_CONFIG BUILD -- make package TCL=, for
 # the Tcl of TCL_CONFIG (this build's): a Tcl of Debian's packages gets the
 # package for that Tcl, built in BUILD (jvhtml for Tcl 8.6, tcl9.0-jvhtml
-# for Tcl 9.0, depending on that Tcl's library and no other); any other Tcl
+# for Tcl 9.0, depending on that Tcl's library and no other), and make
+# package without TCL= in the same folder the one for Tcl 8.6; any other Tcl
 # is refused with one line before anything is built: one that is not
 # Debian's, a folder that holds no Tcl, and TCL= with ARCH=.
 set -u
@@ -41,25 +42,32 @@ cp "$tcl" "$copy"
 refuse "make package: TCL=$copy is no Tcl of Debian's packages; give Debian's, e.g. TCL=/usr/lib/tcl$version (from tcl$version-dev)" \
   TCL="$copy"
 
+# built WORDS PACKAGE VERSION -- make package WORDS, in BUILD, builds the
+# package PACKAGE for Tcl VERSION, depending on that Tcl's library alone.
+built() {
+  words=$1 wanted=$2 wanted_version=$3
+  rm -f "$build"/*.deb
+  if ! make -C "$source" package $words PACKAGE_BUILD="$build" JOBS=4 > "$scratch/log" 2>&1; then
+    fail "make package $words"
+    cat "$scratch/log"
+    return
+  fi
+  deb=$(ls "$build"/*.deb)
+  package=$(dpkg-deb -f "$deb" Package) depends=$(dpkg-deb -f "$deb" Depends)
+  [ "$package" = "$wanted" ] || fail "make package $words built $package, not $wanted"
+  [ "$(echo "$depends" | grep -o 'libtcl[0-9.]*' | sort -u)" = "libtcl$wanted_version" ] ||
+    fail "make package $words: Depends: $depends names not libtcl$wanted_version alone"
+}
 if dpkg -S "$(readlink -f "$tcl")" > /dev/null 2>&1; then
   case "$version" in
-    8.6) expected=jvhtml ;;
-    *) expected=tcl$version-jvhtml ;;
+    8.6) package_for_tcl=jvhtml ;;
+    *) package_for_tcl=tcl$version-jvhtml ;;
   esac
-  if make -C "$source" package TCL="$tcl" PACKAGE_BUILD="$build" JOBS=4 > "$scratch/log" 2>&1; then
-    deb=$(ls "$build"/*.deb)
-    package=$(dpkg-deb -f "$deb" Package) depends=$(dpkg-deb -f "$deb" Depends)
-    [ "$package" = "$expected" ] || fail "make package TCL=$tcl built $package, not $expected"
-    case ", $depends" in
-      *", libtcl$version (>= "*) ;;
-      *) fail "make package TCL=$tcl: Depends: $depends lacks libtcl$version" ;;
-    esac
-    [ "$(echo "$depends" | grep -o 'libtcl[0-9.]*' | sort -u)" = "libtcl$version" ] ||
-      fail "make package TCL=$tcl: Depends: $depends names another Tcl"
-  else
-    fail "make package TCL=$tcl"
-    cat "$scratch/log"
-  fi
+  # In one folder, one after the other, as a user may: neither build keeps
+  # the other's Tcl (the folder is kept from run to run, so the second
+  # run sees TCL= followed by the default).
+  built "" jvhtml 8.6
+  built "TCL=$tcl" "$package_for_tcl" "$version"
 else
   # The Tcl of this build is not Debian's: it is refused as its copy is.
   refuse "make package: TCL=$tcl is no Tcl of Debian's packages; give Debian's, e.g. TCL=/usr/lib/tcl$version (from tcl$version-dev)" \
