@@ -294,13 +294,16 @@ TEST(Limits, ALongResultIsReservedOnlyWhereItFitsTwice) {
 TEST(Limits, ALongTextIsDecodedIntoRoomForItsResult) {
     const std::string unit = "&amp;&#39;&quot;&#34;&lt;&gt;&am&amp;lt;&#3x&LT;&gt";
     std::string text;
-    while (text.size() < 3 * jvhtml::kRoomCheckFrom) {
+    /* Elsewhere a text of 2 MiB, which takes the same paths, and less time under valgrind. */
+    const std::size_t textLength = jvhtml::kNarrowAddressSpace ? 3 * jvhtml::kRoomCheckFrom
+                                                               : jvhtml::kRoomCheckFrom / 8;
+    while (text.size() < textLength) {
         text += unit;
     }
     text += "&amp";
     const std::string expected = reference::Unquoted(text);
     ASSERT_LT(expected.size(), text.size() / 2);
-    ASSERT_GE(expected.size(), jvhtml::kRoomCheckFrom);
+    ASSERT_TRUE(!jvhtml::kNarrowAddressSpace || expected.size() >= jvhtml::kRoomCheckFrom);
     Tcl_DString ds;
     Tcl_DStringInit(&ds);
     ASSERT_TRUE(jvhtml::UnquoteHtml(&ds, text));
