@@ -123,7 +123,7 @@ def tcl_tags(allowlist):
                     for tag, attributes in allowlist.items())
 
 
-def accepted(jvhost, module, library, work):
+def accepted(jvhost, module, library, work, change=""):
     """The widest allowlist the library accepts: element -> attributes."""
     elements = os.path.join(work, "elements.txt")
     attributes = os.path.join(work, "attributes.txt")
@@ -132,8 +132,8 @@ def accepted(jvhost, module, library, work):
     with open(attributes, "w") as out:
         out.write("\n".join(ATTRIBUTES) + "\n")
     done = subprocess.run([jvhost, module, os.path.join(HERE, "shape_driver.tcl"), library,
-                           "accepted", elements, attributes], capture_output=True, check=True,
-                          text=True)
+                           "accepted", elements, attributes, change], capture_output=True,
+                          check=True, text=True)
     widest = {}
     for line in done.stdout.split("\n"):
         if line:
@@ -235,7 +235,7 @@ def allowlists(widest, rng, count):
     return calls
 
 
-def sanitized(jvhost, module, library, work, calls, jobs):
+def sanitized(jvhost, module, library, work, calls, jobs, change=""):
     """The output of each call (options, comment), J jvhost processes at
     once; a call that fails is a fault."""
     chunks = [calls[i::jobs] for i in range(jobs)]
@@ -247,7 +247,8 @@ def sanitized(jvhost, module, library, work, calls, jobs):
             for options, comment in chunk:
                 out.write("%s\t%s\n" % (encoded(options), encoded(comment)))
         running.append((subprocess.Popen([jvhost, module, os.path.join(HERE, "shape_driver.tcl"),
-                                          library, "sanitize", source, target]), target))
+                                          library, "sanitize", source, target, change]),
+                        target))
     results = [None] * len(calls)
     for n, (process, target) in enumerate(running):
         if process.wait() != 0:
@@ -296,6 +297,9 @@ def main():
                         help="jvhost processes at once, at most one a processor")
     parser.add_argument("--work", default=None)
     parser.add_argument("--show", type=int, default=20, help="differences printed in full")
+    parser.add_argument("--breaks", default=None,
+                        help="a file of deliberate breaks of the model, each of which must "
+                             "make differences")
     args = parser.parse_args()
     if args.work:
         os.makedirs(args.work, exist_ok=True)
@@ -305,35 +309,34 @@ def main():
             check(args, work)
 
 
-def check(args, work):
-    """The whole run, its files in the folder work."""
+def judged(args, work, page, change=""):
+    """The soups of args through the library, with change (Tcl run in
+    ::jvhtml after it is sourced) made to it, judged in page: the widest
+    allowlist and a list of (kind, options, comment, output, fault) for
+    each call, fault None where there is no difference."""
     library = os.path.abspath(args.library)
     jobs = max(1, min(args.jobs, os.cpu_count() or 1))
-
-    faults = read_faults(os.path.join(HERE, "shape_faults.txt"))
-    widest = accepted(args.jvhost, args.module, library, work)
+    widest = accepted(args.jvhost, args.module, library, work, change)
     rng = random.Random(args.seed)
     calls = allowlists(widest, rng, args.soups)
     soups = [soup(rng, tags if tags is not None else DEFAULT_TAGS) for _, tags in calls]
     options = [("-tags {%s}" % tcl_tags(tags)) if tags is not None else "" for _, tags in calls]
-    outputs = sanitized(args.jvhost, args.module, library, work, list(zip(options, soups)), jobs)
+    outputs = sanitized(args.jvhost, args.module, library, work, list(zip(options, soups)), jobs,
+                        change)
+    trees = browser_trees(page, outputs)
+    return widest, [(kind, option, comment, output, shape.difference(output, tree))
+                    for (kind, _), option, comment, output, tree
+                    in zip(calls, options, soups, outputs, trees)]
 
-    with devtools.Chromium() as browser:
-        page = browser.page(JUDGE_PAGE)
-        page.evaluate(shape.TREE_SCRIPT + "; 0")
-        missed = [comment for _, comment, output in faults
-                  if shape.difference(output, browser_trees(page, [output])[0]) is None]
-        if missed:
-            sys.exit("shape check: no difference found in the known faults of "
-                     "shape_faults.txt: " + "; ".join(map(repr, missed)))
-        trees = browser_trees(page, outputs)
 
-    counts = collections.Counter(kind for kind, _ in calls)
+def report(args, widest, results, faults):
+    """Prints the differences of one run and its summary; returns how
+    many there are."""
+    counts = collections.Counter(kind for kind, *_ in results)
     found = collections.Counter()
     reasons = collections.Counter()
     shown = 0
-    for (kind, _), option, comment, output, tree in zip(calls, options, soups, outputs, trees):
-        fault = shape.difference(output, tree)
+    for kind, option, comment, output, fault in results:
         if fault is None:
             continue
         found[kind] += 1
@@ -353,10 +356,46 @@ def check(args, work):
     total = sum(found.values())
     print("shape check: %d soups (%s; widest allowlist: %d elements) through %s, parsed in "
           "Chromium: %d differences%s; the fixture's %d known faults each found"
-          % (len(calls), summary, len(widest), library, total,
+          % (len(results), summary, len(widest), os.path.abspath(args.library), total,
              " (%s)" % ", ".join("%s %d" % kv for kv in sorted(found.items())) if total else "",
              len(faults)))
-    sys.exit(1 if total else 0)
+    return total
+
+
+def read_breaks(path):
+    """The deliberate breaks of the model: (name, Tcl) of each line."""
+    with open(path, encoding="utf-8") as lines:
+        return [tuple(line.rstrip("\n").split("\t", 1)) for line in lines
+                if line.strip() and not line.startswith("#")]
+
+
+def check(args, work):
+    """The whole run, its files in the folder work: exits 0 when the
+    library makes no difference (with --breaks, when each break does)."""
+    faults = read_faults(os.path.join(HERE, "shape_faults.txt"))
+    with devtools.Chromium() as browser:
+        page = browser.page(JUDGE_PAGE)
+        page.evaluate(shape.TREE_SCRIPT + "; 0")
+        missed = [comment for _, comment, output in faults
+                  if shape.difference(output, browser_trees(page, [output])[0]) is None]
+        if missed:
+            sys.exit("shape check: no difference found in the known faults of "
+                     "shape_faults.txt: " + "; ".join(map(repr, missed)))
+        if not args.breaks:
+            widest, results = judged(args, work, page)
+            sys.exit(1 if report(args, widest, results, faults) else 0)
+        unseen = []
+        for name, change in read_breaks(args.breaks):
+            widest, results = judged(args, work, page, change)
+            differences = [r for r in results if r[4] is not None]
+            print("break %s: %d differences in %d soups%s" % (
+                name, len(differences), len(results),
+                "; the first:\n  input:   %r\n  output:  %r\n  %s" % differences[0][2:]
+                if differences else ""))
+            if not differences:
+                unseen.append(name)
+        if unseen:
+            sys.exit("shape check: no difference from the break of " + ", ".join(unseen))
 
 
 if __name__ == "__main__":

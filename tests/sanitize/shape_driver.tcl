@@ -1,8 +1,10 @@
-# shape_driver.tcl LIBRARY accepted ELEMENTS ATTRIBUTES
-# shape_driver.tcl LIBRARY sanitize IN OUT
+# shape_driver.tcl LIBRARY accepted ELEMENTS ATTRIBUTES ?CHANGE?
+# shape_driver.tcl LIBRARY sanitize IN OUT ?CHANGE?
 #
 # Run in jvhost for the shape test (shape_check.py), with LIBRARY the
-# sanitizer's Tcl file to test, so that any copy of it can be judged.
+# sanitizer's Tcl file to test, so that any copy of it can be judged;
+# CHANGE, Tcl run in ::jvhtml once it is sourced, breaks its model on
+# purpose.
 #
 # accepted: offers each name of the file ELEMENTS (one a line) alone to
 # jvhtml::sanitize as -tags {NAME {}}, then each name of the file
@@ -15,8 +17,9 @@
 # per call, the output in base64 of UTF-8, or "!" and the error's message
 # in base64 when the call fails.
 
-lassign $argv library mode first second
+lassign $argv library mode first second change
 source $library
+namespace eval ::jvhtml $change
 
 proc decoded {text} {
     return [encoding convertfrom utf-8 [binary decode base64 $text]]
