@@ -382,8 +382,8 @@ bench: servers
 	    cmake --build $$tcl9 -j $(JOBS) --target jvhtml jvhost; fi; \
 	set -x; tools/run-benchmarks $(BENCH_BUILD) $(SERVER_PREFIXES) $$tcl9
 
-# The servers' builds and the sysroots stay: they take a minute and rarely
-# change.
+# The servers' builds, the sysroots and the Debian 13 root (with its own
+# builds) stay: they take a minute and rarely change.
 # The routines' paths built for another processor (EMULATED_ARCH) and run
 # under emulation, to show that each of its paths runs there (on arm64 the
 # NEON one): an emulator's figures say nothing of a processor's speed, so
