@@ -363,14 +363,18 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	tools/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) quote unquote attributes
 
-# The routines, the commands in jvhost, and the commands in each real server
-# beside its own; writes bench/results.md and bench/results.svg. Where the
+# The routines, the commands in jvhost, the commands in each real server
+# beside its own, and jvhtml::sanitize beside DOMPurify and bleach; writes
+# bench/results.md and bench/results.svg. Where the
 # servers' step found a Tcl 9, BENCH_TCL9_BUILD holds the module and jvhost
 # built for it: NaviServer on Tcl 9 runs that module, never the Tcl 8.6
 # one, and jvhost on Tcl 9 runs the command benchmarks beside Tcl 8.6's.
+# npm installs DOMPurify, the peer run in Chromium: Debian's only where
+# there is none, as a Node.js of another origin brings its own.
 BENCH_TCL9_BUILD ?= build-bench-tcl9
 bench: servers
 	@tools/ensure-packages $(BENCH_PACKAGES)
+	@command -v npm > /dev/null || tools/ensure-packages npm
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DJVHTML_BENCHMARKS=ON \
 	    -DBUILD_TESTING=OFF $(CMAKE_ARGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
