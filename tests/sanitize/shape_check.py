@@ -3,7 +3,8 @@
 tree as the browser builds it against the nesting the output writes.
 
     shape_check.py --jvhost JVHOST --module JVHTML_SO [--library FILE]
-                   [--soups N] [--seed S] [--jobs J] [--work DIR]
+                   [--soups N] [--seed S] [--jobs J] [--work DIR] [--show N]
+                   [--breaks FILE]
 
 The library (default: tcl/sanitize.tcl of this tree) runs in jvhost, J
 processes at once. The allowlists: the widest the library accepts (every
@@ -24,6 +25,10 @@ that is not well-formed, is a difference, printed with its input, output
 and both trees. First, the outputs of the library's known faults in
 shape_faults.txt must each be found: a check that finds nothing there
 proves nothing. Exits 0 when there is no difference.
+
+With --breaks FILE (shape_breaks.txt), the same soups run once for each
+deliberate break of the model the file names, and each must make
+differences.
 """
 
 import argparse
