@@ -212,6 +212,12 @@ namespace eval ::jvhtml {
         usemap
     }
 
+    # Attributes as sites write them (names of letters, digits and
+    # - _ : ., values quoted or not), up to the tag's '>': matched in one
+    # step, that '>' is the one TagEnd's loop finds, as a quote there can
+    # only open a value and a '>' outside quotes ends the tag.
+    variable plainAttributes {\A(?:[\t\n\f\r /]+[A-Za-z][-A-Za-z0-9_:.]*(?:[\t\n\f\r ]*=[\t\n\f\r ]*(?:"[^"]*"|'[^']*'|[^\t\n\f\r >"'][^\t\n\f\r >]*))?)*[\t\n\f\r ]*>}
+
     # Elements open inside each other at most this deep: deeper start tags
     # are dropped, well before a browser's own limit, past which it would
     # stop nesting them.
@@ -390,20 +396,16 @@ proc ::jvhtml::ValidText {text} {
         return $text
     }
     variable surrogatePairs
-    set pattern [expr {$surrogatePairs ? {[\uD800-\uDBFF][\uDC00-\uDFFF]|[\uD800-\uDFFF]} : {[\uD800-\uDFFF]}}]
-    set valid ""
-    set at 0
-    foreach found [regexp -all -indices -inline $pattern $text] {
-        lassign $found first last
-        append valid [string range $text $at [expr {$first - 1}]]
-        if {$last > $first} {
-            append valid [string range $text $first $last]
-        } else {
-            append valid \uFFFD\uFFFD\uFFFD
-        }
-        set at [expr {$last + 1}]
+    if {!$surrogatePairs} {
+        regsub -all {[\uD800-\uDFFF]} $text \uFFFD\uFFFD\uFFFD text
+        return $text
     }
-    return $valid[string range $text $at end]
+    # A high surrogate not before a low one; then a low one not after a
+    # high one, the character before it matched too, so that of a run of
+    # them every other one is replaced in a pass, the rest in the next.
+    regsub -all {[\uD800-\uDBFF](?![\uDC00-\uDFFF])} $text \uFFFD\uFFFD\uFFFD text
+    while {[regsub -all {(^|[^\uD800-\uDBFF])[\uDC00-\uDFFF]} $text "\\1\uFFFD\uFFFD\uFFFD" text]} {}
+    return $text
 }
 
 # Returns the host names of the list hosts in lower case, or fails naming
@@ -497,6 +499,21 @@ proc ::jvhtml::SiteSrcset {value hosts mailto} {
 # in '/>' as the tokenizer reads it (not a '/' of an unquoted value), else
 # 0.
 proc ::jvhtml::TagEnd {html start {selfClosingVar ""}} {
+    # Attributes as sites write them are matched in one step; a '/'
+    # before the '>' is left to the loop below, which tells a
+    # self-closing tag from an unquoted value.
+    variable plainAttributes
+    if {[regexp -start $start -indices $plainAttributes $html found]} {
+        set at [lindex $found 1]
+        if {$selfClosingVar eq ""} {
+            return $at
+        }
+        if {[string index $html [expr {$at - 1}]] ne "/"} {
+            upvar 1 $selfClosingVar selfClosing
+            set selfClosing 0
+            return $at
+        }
+    }
     set at $start
     while 1 {
         # Before a name: white space and '/' separate attributes.
@@ -659,29 +676,24 @@ proc ::jvhtml::SkipScript {html at} {
 # those the browser has open, or more: a model that keeps an element open
 # longer only drops more. The length of html when the text ends first.
 proc ::jvhtml::SkipMarkup {html at root} {
-    variable foreignBreakout
-    variable voidElements
-    variable ignoredInBody
-    variable rawTextElements
-    variable closesParagraph
-    variable formattingElements
-    variable headings
     set length [string length $html]
-    # The open elements: namespace, name and integration point of each,
-    # from 0 up; top(namespace:name) is the index of the last one open
-    # of that name, prev(i) the one before it; special(i), scope(i),
-    # htmlAt(i) and htmlOrPoint(i) the last special element, scope boundary,
-    # HTML element, and HTML element or integration point at or below i
-    # (htmlAt, htmlOrPoint).
+    # The open elements, from 0 up to depth - 1, in lists that grow as
+    # needed (see Rewrite): element i of ns, nm and ip is the namespace,
+    # name and integration point of each; top(namespace:name) is the index
+    # of the last one open of that name, element i of prev the one before
+    # it; element i of special, scope, htmlAt and htmlOrPoint the index of
+    # the last special element, scope boundary, HTML element, and HTML
+    # element or integration point at or below i. kind(namespace:name) is
+    # what RegionKind says of an element, tag(tag name as written) what
+    # RegionTag says of a tag.
     set depth 0
-    foreach list {special scope htmlAt htmlOrPoint} {
-        set ${list}(-1) -1
+    set capacity 64
+    foreach list {ns nm ip prev special scope htmlAt htmlOrPoint} {
+        set $list [lrepeat $capacity -1]
     }
     set tagNs [expr {$root in {svg math} ? $root : "html"}]
     set name $root
     set point ""
-    set selfClosing 0
-    set endTag 0
     set next $at
     while 1 {
         # Open the element of the tag read (name in tagNs, point).
@@ -691,16 +703,34 @@ proc ::jvhtml::SkipMarkup {html at root} {
                 set kind($key) [RegionKind $tagNs $name]
             }
             lassign $kind($key) isSpecial isScope
-            set below [expr {$depth - 1}]
-            set ns($depth) $tagNs
-            set nm($depth) $name
-            set ip($depth) $point
-            set prev($depth) [expr {[info exists top($key)] ? $top($key) : -1}]
+            if {$depth == $capacity} {
+                foreach list {ns nm ip prev special scope htmlAt htmlOrPoint} {
+                    lappend $list {*}[lrepeat $capacity -1]
+                }
+                incr capacity $capacity
+            }
+            lset ns $depth $tagNs
+            lset nm $depth $name
+            lset ip $depth $point
+            lset prev $depth [expr {[info exists top($key)] ? $top($key) : -1}]
             set top($key) $depth
-            set special($depth) [expr {$isSpecial ? $depth : $special($below)}]
-            set scope($depth) [expr {$isScope ? $depth : $scope($below)}]
-            set htmlAt($depth) [expr {$tagNs eq "html" ? $depth : $htmlAt($below)}]
-            set htmlOrPoint($depth) [expr {$tagNs eq "html" || $point ne "" ? $depth : $htmlOrPoint($below)}]
+            if {$depth == 0} {
+                lset special 0 [expr {$isSpecial ? 0 : -1}]
+                lset scope 0 [expr {$isScope ? 0 : -1}]
+                lset htmlAt 0 [expr {$tagNs eq "html" ? 0 : -1}]
+                lset htmlOrPoint 0 [expr {$tagNs eq "html" || $point ne "" ? 0 : -1}]
+            } else {
+                set below [expr {$depth - 1}]
+                lset special $depth [expr {$isSpecial ? $depth : [lindex $special $below]}]
+                lset scope $depth [expr {$isScope ? $depth : [lindex $scope $below]}]
+                if {$tagNs eq "html"} {
+                    lset htmlAt $depth $depth
+                    lset htmlOrPoint $depth $depth
+                } else {
+                    lset htmlAt $depth [lindex $htmlAt $below]
+                    lset htmlOrPoint $depth [expr {$point ne "" ? $depth : [lindex $htmlOrPoint $below]}]
+                }
+            }
             incr depth
         }
         set at $next
@@ -712,9 +742,11 @@ proc ::jvhtml::SkipMarkup {html at root} {
         }
         set at [expr {$lt + 1}]
         set t [expr {$depth - 1}]
-        set foreign [expr {$ns($t) ne "html"}]
-        set endTag [expr {[string index $html $at] eq "/"}]
-        if {![regexp -start [expr {$at + $endTag}] -indices {\A[A-Za-z][^\t\n\f\r />]*} $html nameAt]} {
+        set currentNs [lindex $ns $t]
+        set foreign [expr {$currentNs ne "html"}]
+        set c [string index $html $at]
+        set endTag [expr {$c eq "/"}]
+        if {$c in {! ?} || ![regexp -start [expr {$at + $endTag}] -indices {\A[A-Za-z][^\t\n\f\r />]*} $html nameAt]} {
             if {$foreign && [string range $html $at [expr {$at + 7}]] eq {![CDATA[}} {
                 set close [string first {]]>} $html [expr {$at + 8}]]
                 if {$close < 0} {
@@ -729,21 +761,29 @@ proc ::jvhtml::SkipMarkup {html at root} {
             }
             continue
         }
-        set tagName [AsciiLower [string range $html {*}$nameAt]]
+        set written [string range $html {*}$nameAt]
+        if {![info exists tag($written)]} {
+            set tag($written) [RegionTag $written]
+        }
+        lassign $tag($written) tagName breakout action endRule
         set nameEnd [expr {[lindex $nameAt 1] + 1}]
-        set end [TagEnd $html $nameEnd selfClosing]
-        if {$end < 0} {
-            return $length
+        if {[string index $html $nameEnd] eq ">"} {
+            set end $nameEnd
+            set selfClosing 0
+        } else {
+            set end [TagEnd $html $nameEnd selfClosing]
+            if {$end < 0} {
+                return $length
+            }
         }
         set next [expr {$end + 1}]
-        set attributeText [string range $html $nameEnd [expr {$end - 1}]]
         if {$endTag} {
             set index -1
-            if {$foreign && $tagName in {br p}} {
+            if {$foreign && ($tagName eq "br" || $tagName eq "p")} {
                 # Read as HTML, once the foreign elements are closed.
-                set depth [expr {$htmlOrPoint($t) + 1}]
+                set depth [expr {[lindex $htmlOrPoint $t] + 1}]
                 for {set i $t} {$i >= $depth} {incr i -1} {
-                    set top($ns($i):$nm($i)) $prev($i)
+                    set top([lindex $ns $i]:[lindex $nm $i]) [lindex $prev $i]
                 }
                 if {$depth == 0} {
                     return $lt
@@ -758,41 +798,47 @@ proc ::jvhtml::SkipMarkup {html at root} {
                         set index $top($key)
                     }
                 }
-                if {$index <= $htmlAt($t)} {
+                if {$index <= [lindex $htmlAt $t]} {
                     set index -1
                     set foreign 0
                 }
             }
-            if {!$foreign} {
-                set key html:$tagName
-                set found [expr {[info exists top($key)] ? $top($key) : -1}]
-                if {$tagName eq "template"} {
-                    set index $found
-                } elseif {$tagName eq "form"} {
-                    # Not modelled: it stays open, which drops more.
-                } elseif {$tagName in $closesParagraph || $tagName in {applet marquee object}} {
-                    set boundary $scope($t)
-                    foreach extra [expr {$tagName eq "li" ? {ul ol} : $tagName eq "p" ? {button} : {}}] {
-                        if {[info exists top(html:$extra)] && $top(html:$extra) > $boundary} {
-                            set boundary $top(html:$extra)
+            if {!$foreign && [info exists top(html:$tagName)]} {
+                set found $top(html:$tagName)
+                switch -- $endRule {
+                    template {
+                        set index $found
+                    }
+                    form {
+                        # Not modelled: it stays open, which drops more.
+                    }
+                    scope {
+                        set boundary [lindex $scope $t]
+                        foreach extra [expr {$tagName eq "li" ? {ul ol} : $tagName eq "p" ? {button} : {}}] {
+                            if {[info exists top(html:$extra)] && $top(html:$extra) > $boundary} {
+                                set boundary $top(html:$extra)
+                            }
+                        }
+                        if {$found >= $boundary} {
+                            set index $found
                         }
                     }
-                    if {$found >= 0 && $found >= $boundary} {
-                        set index $found
+                    formatting {
+                        if {[lindex $special $t] < $found} {
+                            set index $found
+                        }
                     }
-                } elseif {$tagName in $formattingElements} {
-                    if {$found >= 0 && $special($t) < $found} {
-                        set index $found
+                    default {
+                        if {[lindex $special $t] <= $found} {
+                            set index $found
+                        }
                     }
-                } elseif {$found >= 0 && $special($t) <= $found} {
-                    set index $found
                 }
             }
             if {$index >= 0} {
                 while {$depth > $index} {
                     incr depth -1
-                    set key $ns($depth):$nm($depth)
-                    set top($key) $prev($depth)
+                    set top([lindex $ns $depth]:[lindex $nm $depth]) [lindex $prev $depth]
                 }
                 if {$depth == 0} {
                     return $next
@@ -802,21 +848,21 @@ proc ::jvhtml::SkipMarkup {html at root} {
         }
         set point ""
         if {$foreign
-                && $ip($t) ne "html"
-                && !($ip($t) eq "text" && $tagName ni {mglyph malignmark})
-                && !($ns($t) eq "math" && $nm($t) eq "annotation-xml" && $tagName eq "svg")} {
-            if {$tagName ni $foreignBreakout
-                    && !($tagName eq "font" && [regexp -nocase {(?:^|[\t\n\f\r /])(?:color|face|size)(?:[\t\n\f\r /=]|$)} $attributeText])} {
+                && [set currentPoint [lindex $ip $t]] ne "html"
+                && !($currentPoint eq "text" && $tagName ne "mglyph" && $tagName ne "malignmark")
+                && !($currentNs eq "math" && $tagName eq "svg" && [lindex $nm $t] eq "annotation-xml")} {
+            if {!$breakout
+                    && !($tagName eq "font" && [regexp -nocase {(?:^|[\t\n\f\r /])(?:color|face|size)(?:[\t\n\f\r /=]|$)} [string range $html $nameEnd [expr {$end - 1}]]])} {
                 # A foreign element, in the namespace of the one open.
                 if {!$selfClosing} {
-                    set tagNs $ns($t)
+                    set tagNs $currentNs
                     set name $tagName
                     if {$tagNs eq "svg" && $name in {foreignobject desc title}} {
                         set point html
                     } elseif {$tagNs eq "math" && $name in {mi mo mn ms mtext}} {
                         set point text
                     } elseif {$tagNs eq "math" && $name eq "annotation-xml"
-                              && [regexp -nocase {(?:^|[\t\n\f\r /])encoding[\t\n\f\r ]*=[\t\n\f\r ]*["']?(?:text/html|application/xhtml\+xml)(?:["'\t\n\f\r />]|$)} $attributeText]} {
+                              && [regexp -nocase {(?:^|[\t\n\f\r /])encoding[\t\n\f\r ]*=[\t\n\f\r ]*["']?(?:text/html|application/xhtml\+xml)(?:["'\t\n\f\r />]|$)} [string range $html $nameEnd [expr {$end - 1}]]]} {
                         set point html
                     }
                 }
@@ -824,9 +870,9 @@ proc ::jvhtml::SkipMarkup {html at root} {
             }
             # HTML: the foreign elements open are closed, and the tag is
             # read again.
-            set depth [expr {$htmlOrPoint($t) + 1}]
+            set depth [expr {[lindex $htmlOrPoint $t] + 1}]
             for {set i $t} {$i >= $depth} {incr i -1} {
-                set top($ns($i):$nm($i)) $prev($i)
+                set top([lindex $ns $i]:[lindex $nm $i]) [lindex $prev $i]
             }
             if {$depth == 0} {
                 return $lt
@@ -835,22 +881,68 @@ proc ::jvhtml::SkipMarkup {html at root} {
             continue
         }
         # A start tag read as HTML.
-        if {$tagName eq "script"} {
-            set next [SkipScript $html $next]
-        } elseif {$tagName in $rawTextElements} {
-            set next [SkipRawText $html $next $tagName]
-        } elseif {$tagName eq "plaintext"} {
-            return $length
-        } elseif {$tagName in {svg math}} {
-            if {!$selfClosing} {
-                set tagNs $tagName
+        switch -- $action {
+            script {
+                set next [SkipScript $html $next]
+            }
+            raw {
+                set next [SkipRawText $html $next $tagName]
+            }
+            plaintext {
+                return $length
+            }
+            foreign {
+                if {!$selfClosing} {
+                    set tagNs $tagName
+                    set name $tagName
+                }
+            }
+            open {
+                set tagNs html
                 set name $tagName
             }
-        } elseif {$tagName ni $voidElements && $tagName ni $ignoredInBody} {
-            set tagNs html
-            set name $tagName
         }
     }
+}
+
+# Returns what SkipMarkup does with a tag of the name written, as a list:
+# the name with its ASCII letters in lower case; whether it ends SVG and
+# MathML content; what its start tag does read as HTML: script, raw (raw
+# text or RCDATA), plaintext, foreign (svg, math), none (a void element,
+# or one ignored), or open; and which rule its end tag follows read as
+# HTML: template, form, scope (it closes the element in scope), formatting
+# (the adoption agency) or other (any other end tag).
+proc ::jvhtml::RegionTag {written} {
+    variable foreignBreakout
+    variable voidElements
+    variable ignoredInBody
+    variable rawTextElements
+    variable closesParagraph
+    variable formattingElements
+    set name [AsciiLower $written]
+    if {$name eq "script"} {
+        set action script
+    } elseif {$name in $rawTextElements} {
+        set action raw
+    } elseif {$name eq "plaintext"} {
+        set action plaintext
+    } elseif {$name in {svg math}} {
+        set action foreign
+    } elseif {$name in $voidElements || $name in $ignoredInBody} {
+        set action none
+    } else {
+        set action open
+    }
+    if {$name in {template form}} {
+        set endRule $name
+    } elseif {$name in $closesParagraph || $name in {applet marquee object}} {
+        set endRule scope
+    } elseif {$name in $formattingElements} {
+        set endRule formatting
+    } else {
+        set endRule other
+    }
+    return [list $name [expr {$name in $foreignBreakout}] $action $endRule]
 }
 
 # Returns whether the element name of the namespace ns (html, svg or
@@ -866,22 +958,15 @@ proc ::jvhtml::RegionKind {ns name} {
     return [list [expr {"$ns:$name" in $foreignSpecial}] [expr {"$ns:$name" in $scopeBoundaries}]]
 }
 
-# Returns the start tag of name, allowed with the attributes in the list
-# allowed, for the attribute text attributeText: the attributes kept are
+# Returns the start tag of name, allowed with the attributes of the dict
+# allowed, each with its kind (see AttributeKind), for the attribute text
+# attributeText: the attributes kept are
 # the allowed ones, each the first of its name (as browsers keep the
 # first), URL attributes only for links that stay on the site, names and
 # ids under idprefix; one written without a value stays so; an a or area
 # with an href gets the rel rel when it is not empty.
 proc ::jvhtml::StartTag {name allowed attributeText hosts mailto rel idprefix} {
-    variable urlAttributes
-    variable urlListAttributes
-    variable srcsetAttributes
-    variable nameAttributes
-    variable idReferenceAttributes
     set tag "<$name"
-    if {$allowed eq {}} {
-        return "$tag>"
-    }
     set seen {}
     set link 0
     set set [jv_attributes2set -minimize -unquote $attributeText]
@@ -916,44 +1001,51 @@ proc ::jvhtml::StartTag {name allowed attributeText hosts mailto rel idprefix} {
             continue
         }
         dict set seen $key 1
-        if {$key ni $allowed} {
+        if {![dict exists $allowed $key]} {
             continue
         }
-        if {$key eq "rel" && $rel ne "" && $name in {a area}} {
-            continue
-        }
-        if {$key in $urlAttributes} {
-            if {!$valued || ![SiteLink $value $hosts $mailto]} {
-                continue
+        switch -- [dict get $allowed $key] {
+            url {
+                if {!$valued || ![SiteLink $value $hosts $mailto]} {
+                    continue
+                }
+                if {$key eq "href"} {
+                    set link 1
+                }
             }
-            if {$key eq "href"} {
-                set link 1
+            urls {
+                if {$valued && ![SiteLinks $value $hosts $mailto]} {
+                    continue
+                }
             }
-        } elseif {$key in $urlListAttributes} {
-            if {$valued && ![SiteLinks $value $hosts $mailto]} {
-                continue
+            srcset {
+                if {!$valued || ![SiteSrcset $value $hosts $mailto]} {
+                    continue
+                }
             }
-        } elseif {$key in $srcsetAttributes} {
-            if {!$valued || ![SiteSrcset $value $hosts $mailto]} {
-                continue
+            name {
+                if {$value eq ""} {
+                    continue
+                }
+                set value $idprefix$value
             }
-        } elseif {$key in $nameAttributes} {
-            if {$value eq ""} {
-                continue
-            }
-            set value $idprefix$value
-        } elseif {$key in $idReferenceAttributes} {
-            if {$key eq "usemap"} {
+            usemap {
                 if {![string match #?* $value]} {
                     continue
                 }
                 set value #$idprefix[string range $value 1 end]
-            } else {
+            }
+            idref {
                 set ids [regexp -all -inline {[^\t\n\f\r ]+} $value]
                 if {$ids eq ""} {
                     continue
                 }
                 set value $idprefix[join $ids " $idprefix"]
+            }
+            rel {
+                if {$rel ne "" && $name in {a area}} {
+                    continue
+                }
             }
         }
         if {$valued} {
@@ -968,12 +1060,16 @@ proc ::jvhtml::StartTag {name allowed attributeText hosts mailto rel idprefix} {
     return "$tag>"
 }
 
-# Returns what the tree builder does with the element name, as a list of
-# booleans: special, a boundary of the search for an li, dd or dt to
+# Returns what the tree builder does with the element name, as a list:
+# the name in lower case ("" when it is not ASCII, which no element is);
+# booleans special, a boundary of the search for an li, dd or dt to
 # close, closes an open p (and its end tag closes it in scope), void,
-# formatting, heading; then how its content is read when it is dropped
-# with it: script, raw (raw text or RCDATA), plaintext, markup, or "".
-proc ::jvhtml::Kind {name} {
+# formatting, heading; how its content is read when it is dropped with it
+# (script, raw for raw text or RCDATA, plaintext, markup, or ""); when
+# tags allows it, a dict of the attributes it may keep with the kind of
+# each (see AttributeKind), else "-"; and whether its start tag may close
+# elements open (a, li, dd, dt, a heading or one that closes a p).
+proc ::jvhtml::Kind {name tags} {
     variable specialElements
     variable listItemPassing
     variable closesParagraph
@@ -982,6 +1078,10 @@ proc ::jvhtml::Kind {name} {
     variable headings
     variable rawTextElements
     variable markupContentElements
+    if {![string is ascii $name]} {
+        return {{} 0 0 0 0 0 0 {} - 0}
+    }
+    set name [string tolower $name]
     set special [expr {$name in $specialElements}]
     set content ""
     if {$name eq "script"} {
@@ -993,25 +1093,45 @@ proc ::jvhtml::Kind {name} {
     } elseif {$name in $markupContentElements} {
         set content markup
     }
-    return [list $special [expr {$special && $name ni $listItemPassing}] \
-                [expr {$name in $closesParagraph}] [expr {$name in $voidElements}] \
-                [expr {$name in $formattingElements}] [expr {$name in $headings}] $content]
-}
-
-# Closes the open elements of the caller's Rewrite from the last down to
-# and including the one at index, writing their end tags.
-proc ::jvhtml::CloseTo {index} {
-    upvar 1 depth depth open open prev prev top top out out
-    while {$depth > $index} {
-        incr depth -1
-        set element $open($depth)
-        append out "</$element>"
-        if {$prev($depth) < 0} {
-            unset top($element)
-        } else {
-            set top($element) $prev($depth)
+    set attributes -
+    if {[dict exists $tags $name]} {
+        set attributes {}
+        foreach attribute [dict get $tags $name] {
+            dict set attributes $attribute [AttributeKind $attribute]
         }
     }
+    set closesP [expr {$name in $closesParagraph}]
+    set heading [expr {$name in $headings}]
+    return [list $name $special [expr {$special && $name ni $listItemPassing}] \
+                $closesP [expr {$name in $voidElements}] \
+                [expr {$name in $formattingElements}] $heading $content $attributes \
+                [expr {$closesP || $heading || $name in {a li dd dt}}]]
+}
+
+# Returns how StartTag judges the attribute name: url, urls (a list of
+# them), srcset, name (an id or name), idref, usemap, rel, or plain.
+proc ::jvhtml::AttributeKind {name} {
+    variable urlAttributes
+    variable urlListAttributes
+    variable srcsetAttributes
+    variable nameAttributes
+    variable idReferenceAttributes
+    if {$name in $urlAttributes} {
+        return url
+    } elseif {$name in $urlListAttributes} {
+        return urls
+    } elseif {$name in $srcsetAttributes} {
+        return srcset
+    } elseif {$name in $nameAttributes} {
+        return name
+    } elseif {$name eq "usemap"} {
+        return usemap
+    } elseif {$name in $idReferenceAttributes} {
+        return idref
+    } elseif {$name eq "rel"} {
+        return rel
+    }
+    return plain
 }
 
 # Returns html rewritten through the allowlist tags with the link hosts
@@ -1019,63 +1139,90 @@ proc ::jvhtml::CloseTo {index} {
 proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
     variable maximumDepth
     variable headings
+    variable plainAttributes
     set out ""
-    # The elements open, from 0 up to depth - 1: open(i) is the name of
-    # each, top(name) the index of the last one open of a name, prev(i)
-    # the one of its name before it; special(i) and stop(i) are the index
-    # of the last special element, and of the last one that bounds the
-    # search for an li, dd or dt, at or below i.
+    set length [string length $html]
+    # The elements open, from 0 up to depth - 1, in lists of fixed length
+    # (a list is many times faster than an array indexed by numbers):
+    # element i of open is the name of each, top(name) the index of the
+    # last one open of a name, element i of prev the one of its name
+    # before it; element i + 1 of special and of stop the index of the
+    # last special element, and of the last one that bounds the search
+    # for an li, dd or dt, at or below i (-1 for none: element 0). kind(tag
+    # name as written) is what Kind says of it.
     set depth 0
-    set special(-1) -1
-    set stop(-1) -1
+    foreach list {open prev special stop} {
+        set $list [lrepeat [expr {$maximumDepth + 2}] -1]
+    }
     set at 0
     while {[set lt [string first < $html $at]] >= 0} {
-        append out [jv_quotehtml [string range $html $at [expr {$lt - 1}]]]
+        set c [string index $html [expr {$lt + 1}]]
+        if {![string is alpha -strict $c] && $c ni {/ ! ?}} {
+            # A '<' that starts nothing is text, up to the next that may.
+            if {![regexp -start [expr {$lt + 1}] -indices {<[A-Za-z/!?]} $html found]} {
+                break
+            }
+            set lt [lindex $found 0]
+            set c [string index $html [expr {$lt + 1}]]
+        }
+        if {$lt > $at} {
+            append out [jv_quotehtml [string range $html $at [expr {$lt - 1}]]]
+        }
         set at [expr {$lt + 1}]
         # The '/' of an end tag is looked at apart: an optional group in
         # the name's pattern makes Tcl's matcher ten times slower on every
         # tag, which a comment of ordinary markup pays three times over
         # (bench/README.md, "jvhtml::sanitize").
-        set endTag [expr {[string index $html $at] eq "/"}]
-        if {![regexp -start [expr {$at + $endTag}] -indices {\A[A-Za-z][^\t\n\f\r />]*} $html nameAt]} {
-            set next [MarkupEnd $html $at]
-            if {$next < 0} {
-                append out "&lt;"
-            } else {
-                set at $next
+        set endTag [expr {$c eq "/"}]
+        # A tag of a name met before, without attributes, is known at
+        # once: what precedes the next '>' is its name. (That '>' is never
+        # beyond the end of whatever the '<' starts, so that no text is
+        # searched twice.)
+        set gt [string first > $html $at]
+        set written [string range $html [expr {$at + $endTag}] [expr {$gt - 1}]]
+        if {$gt > 0 && [info exists kind($written)]} {
+            set nameEnd $gt
+        } else {
+            if {$c in {! ?} || ![regexp -start [expr {$at + $endTag}] -indices {\A[A-Za-z][^\t\n\f\r />]*} $html nameAt]} {
+                set next [MarkupEnd $html $at]
+                if {$next < 0} {
+                    append out "&lt;"
+                } else {
+                    set at $next
+                }
+                continue
             }
-            continue
+            set written [string range $html {*}$nameAt]
+            set nameEnd [expr {[lindex $nameAt 1] + 1}]
+            if {![info exists kind($written)]} {
+                set kind($written) [Kind $written $tags]
+            }
         }
-        set name [string tolower [string range $html {*}$nameAt]]
-        set nameEnd [expr {[lindex $nameAt 1] + 1}]
-        # Most tags have no attributes: their '>' follows the name.
+        lassign $kind($written) name isSpecial isStop closesP isVoid isFormatting isHeading content attributes implies
+        # Most tags have no attributes, or plain ones (see TagEnd).
         if {[string index $html $nameEnd] eq ">"} {
             set end $nameEnd
             set selfClosing 0
-        } elseif {$name eq "svg" || $name eq "math"} {
+        } elseif {$content eq "" && [regexp -start $nameEnd -indices $plainAttributes $html found]} {
+            set end [lindex $found 1]
+        } elseif {$content eq "markup"} {
             set end [TagEnd $html $nameEnd selfClosing]
         } else {
             set end [TagEnd $html $nameEnd]
+            set selfClosing 0
         }
         if {$end < 0} {
-            set at [string length $html]
+            set at $length
             break
         }
         set at [expr {$end + 1}]
-        if {![string is ascii $name]} {
-            continue
-        }
-        if {![info exists kind($name)]} {
-            set kind($name) [Kind $name]
-        }
-        lassign $kind($name) isSpecial isStop closesP isVoid isFormatting isHeading content
+        set index -1
         if {$endTag} {
             # An end tag closes the element it names and every one opened
             # inside it, as the browser would: any heading closes the
             # heading open; an li not past a list opened inside it; an
             # ordinary element not past a special one. One for no open
             # element is dropped.
-            set index -1
             if {$isHeading} {
                 foreach heading $headings {
                     if {[info exists top($heading)] && $top($heading) > $index} {
@@ -1090,80 +1237,85 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
                             set index -1
                         }
                     }
-                } elseif {!$closesP && !$isFormatting && $special([expr {$depth - 1}]) > $index} {
+                } elseif {!$closesP && !$isFormatting && [lindex $special $depth] > $index} {
                     set index -1
                 }
             }
-            if {$index >= 0 && $index == $depth - 1} {
-                # The current element, the usual case, closed here.
+        } elseif {$content ne ""} {
+            set at [SkipContent $html $at $name $content $selfClosing]
+            continue
+        } elseif {$attributes eq "-"} {
+            continue
+        } elseif {$implies} {
+            # What the browser closes before it opens the element: an open
+            # a before an a; the li (dd or dt) that the last special
+            # element open is, before an li (dd or dt); an open p before a
+            # block; then a heading that is the current element before a
+            # heading.
+            if {$name eq "a" && [info exists top(a)]} {
+                set index $top(a)
+            }
+            if {$name eq "li" || $name eq "dd" || $name eq "dt"} {
+                set s [lindex $stop $depth]
+                if {$s >= 0 && ([lindex $open $s] eq $name || ($name ne "li" && [lindex $open $s] in {dd dt}))
+                        && ($index < 0 || $s < $index)} {
+                    set index $s
+                }
+            }
+            if {$closesP && [info exists top(p)] && ($index < 0 || $top(p) < $index)} {
+                set index $top(p)
+            }
+            if {$isHeading} {
+                set current [expr {$index < 0 ? $depth - 1 : $index - 1}]
+                if {$current >= 0 && [lindex $open $current] in $headings} {
+                    set index $current
+                }
+            }
+        }
+        if {$index >= 0} {
+            while {$depth > $index} {
                 incr depth -1
-                set element $open($depth)
+                set element [lindex $open $depth]
                 append out "</$element>"
-                if {$prev($depth) < 0} {
+                set before [lindex $prev $depth]
+                if {$before < 0} {
                     unset top($element)
                 } else {
-                    set top($element) $prev($depth)
+                    set top($element) $before
                 }
-            } elseif {$index >= 0} {
-                CloseTo $index
-            }
-            continue
-        }
-        if {$content ne ""} {
-            set at [SkipContent $html $at $name $content [expr {$name in {svg math} && $selfClosing}]]
-            continue
-        }
-        if {![dict exists $tags $name]} {
-            continue
-        }
-        # What the browser closes before it opens the element: an open a
-        # before an a; the li (dd or dt) that the last special element
-        # open is, before an li (dd or dt); an open p before a block; a
-        # heading that is the current element before a heading.
-        if {$name eq "a" && [info exists top(a)]} {
-            CloseTo $top(a)
-        }
-        if {$name in {li dd dt}} {
-            set s $stop([expr {$depth - 1}])
-            if {$s >= 0 && ($open($s) eq $name || ($name ne "li" && $open($s) in {dd dt}))} {
-                CloseTo $s
             }
         }
-        if {$closesP && [info exists top(p)]} {
-            CloseTo $top(p)
-        }
-        if {$isHeading && $depth > 0 && $open([expr {$depth - 1}]) in $headings} {
-            CloseTo [expr {$depth - 1}]
-        }
-        if {!$isVoid && $depth >= $maximumDepth} {
+        if {$endTag || (!$isVoid && $depth >= $maximumDepth)} {
             continue
         }
-        set allowed [dict get $tags $name]
-        if {$allowed eq "" || $end == $nameEnd} {
+        if {$end == $nameEnd || $attributes eq ""} {
             append out <$name>
         } else {
-            append out [StartTag $name $allowed [string range $html $nameEnd [expr {$end - 1}]] \
+            append out [StartTag $name $attributes [string range $html $nameEnd [expr {$end - 1}]] \
                             $hosts $mailto $rel $idprefix]
         }
         if {!$isVoid} {
-            set below [expr {$depth - 1}]
-            set open($depth) $name
-            set prev($depth) [expr {[info exists top($name)] ? $top($name) : -1}]
+            lset open $depth $name
+            lset prev $depth [expr {[info exists top($name)] ? $top($name) : -1}]
             set top($name) $depth
-            set special($depth) [expr {$isSpecial ? $depth : $special($below)}]
-            set stop($depth) [expr {$isStop ? $depth : $stop($below)}]
-            incr depth
+            set above [expr {$depth + 1}]
+            lset special $above [expr {$isSpecial ? $depth : [lindex $special $depth]}]
+            lset stop $above [expr {$isStop ? $depth : [lindex $stop $depth]}]
+            set depth $above
         }
     }
     append out [jv_quotehtml [string range $html $at end]]
-    CloseTo 0
+    while {$depth > 0} {
+        incr depth -1
+        append out "</[lindex $open $depth]>"
+    }
     return $out
 }
 
 # Returns the index after the content of the dropped element name begun
 # before index at of html, read as content is (see Kind), and its end
-# tag; selfClosing tells an svg or math that ends in '/>', which holds
-# nothing.
+# tag; selfClosing tells a tag that ends in '/>', after which an svg or
+# math holds nothing.
 proc ::jvhtml::SkipContent {html at name content selfClosing} {
     switch -- $content {
         script {
@@ -1176,7 +1328,7 @@ proc ::jvhtml::SkipContent {html at name content selfClosing} {
             return [string length $html]
         }
     }
-    if {$selfClosing} {
+    if {$selfClosing && $name in {svg math}} {
         return $at
     }
     return [SkipMarkup $html $at $name]
