@@ -255,19 +255,7 @@ proc tag {count} {
 
 # --- Timing -----------------------------------------------------------
 
-proc median {values} {
-    set values [lsort -real $values]
-    return [lindex $values [expr {[llength $values] / 2}]]
-}
-
-# The width of the middle half of the values, over their median.
-proc spread {values} {
-    set values [lsort -real $values]
-    set n [llength $values]
-    set low [lindex $values [expr {$n / 4}]]
-    set high [lindex $values [expr {$n - 1 - $n / 4}]]
-    return [expr {($high - $low) / [median $values]}]
-}
+source [file join [file dirname [file normalize [info script]]] stats.tcl]
 
 # Frees the sets the attribute parsers made, outside the timing, so that
 # both sides are timed making a set and nothing else.

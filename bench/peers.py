@@ -39,14 +39,23 @@ TAGS = ["a", "img", "b", "i", "u", "s", "em", "strong", "small", "sub", "sup", "
 ATTRIBUTES = {"a": ["href", "title"], "img": ["src", "alt", "title", "width", "height"]}
 
 
+# The median, quartiles and spread of bench/stats.tcl, which every other
+# script of bench/ reports with: of n values sorted, counted from 0, the
+# median is the value at n/2 for n odd, the mean of those at n/2 - 1 and
+# n/2 for n even; the quartiles are the values at n/4 and n - 1 - n/4
+# (rounded down); the spread their width over the median.
 def median(values):
-    return sorted(values)[len(values) // 2]
+    ordered = sorted(values)
+    n = len(ordered)
+    if n % 2:
+        return ordered[n // 2]
+    return (ordered[n // 2 - 1] + ordered[n // 2]) / 2
 
 
 def spread(values):
     ordered = sorted(values)
     n = len(ordered)
-    return (ordered[(3 * n) // 4] - ordered[n // 4]) / median(values)
+    return (ordered[n - 1 - n // 4] - ordered[n // 4]) / median(values)
 
 
 def timed(call):

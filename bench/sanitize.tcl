@@ -27,17 +27,8 @@ set piece {<p>I tried the <b>fish &amp; chips</b> at <a href="/shop?item=1&amp;c
 <blockquote>Best in town <span>since</span> 1990 <3</blockquote>
 }
 
-proc median {values} {
-    set sorted [lsort -real $values]
-    return [lindex $sorted [expr {[llength $sorted] / 2}]]
-}
-proc spread {values} {
-    set sorted [lsort -real $values]
-    set n [llength $sorted]
-    set low [lindex $sorted [expr {$n / 4}]]
-    set high [lindex $sorted [expr {(3 * $n) / 4}]]
-    return [format %.2f [expr {($high - $low) / [median $values]}]]
-}
+source [file join [file dirname [file normalize [info script]]] stats.tcl]
+
 # Milliseconds of one call of script, over as many calls as take 20 ms.
 proc timed {script} {
     set calls 1
@@ -85,7 +76,7 @@ foreach {label bytes} {10KiB 10240 100KiB 102400} {
         lappend map [timed {string map {& &amp; < &lt; > &gt; \" &quot; ' &#39;} $::comment}]
     }
     puts [join [list $label [string length $comment] \
-                    [format %.3f [median $sanitize]] [spread $sanitize] \
-                    [format %.4f [median $map]] [spread $map] \
+                    [format %.3f [median $sanitize]] [format %.2f [spread $sanitize]] \
+                    [format %.4f [median $map]] [format %.2f [spread $map]] \
                     [format %.0f [expr {[median $sanitize] / [median $map]}]]] \t]
 }
