@@ -118,14 +118,6 @@ proc harness::configure {prefix work args} {
         } else {
             append c [list ns_param connsperthread $opt(-recycle)] \n
             append c [list ns_param maxconnections 256] \n
-            # NaviServer now and then leaves a request it has read in its
-            # queue while the connection thread waits idle (about one in
-            # 20000 one after another to one thread, more often under
-            # qemu-user), until the thread's idle timeout, by default as
-            # long as a client's patience, or the next request. A thread
-            # that looks at its queue each second takes it within one;
-            # with as many threads as it may have it never ends for it.
-            append c [list ns_param threadtimeout 1s] \n
         }
         if {$opt(-adp) ne ""} {
             append c [list ns_section ns/server/$name/adp] \n
