@@ -110,7 +110,7 @@ check:
 	@$(CROSS_STEP); set -x; \
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(TCL_ARGS) $(CROSS_ARGS) $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -R '^(unit|script|jvhost-naviserver)\.|^module\.[a-z0-9]+_object(_debug)?$$'
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -R '^(unit|script|jvhost-naviserver)\.|^module\.([a-z0-9]+_object(_debug)?|exports)$$'
 
 servers:
 	@BUILD_JOBS=$(JOBS) tools/servers $(SERVERS_BUILD) "$(SERVER_SOURCES)" "$(AOLSERVER)" "$(NAVISERVER)" \
