@@ -744,38 +744,49 @@ proc ::jvhtml::SkipMarkup {html at root} {
         set t [expr {$depth - 1}]
         set currentNs [lindex $ns $t]
         set foreign [expr {$currentNs ne "html"}]
-        set c [string index $html $at]
-        set endTag [expr {$c eq "/"}]
-        if {$c in {! ?} || ![regexp -start [expr {$at + $endTag}] -indices {\A[A-Za-z][^\t\n\f\r />]*} $html nameAt]} {
-            if {$foreign && [string range $html $at [expr {$at + 7}]] eq {![CDATA[}} {
-                set close [string first {]]>} $html [expr {$at + 8}]]
-                if {$close < 0} {
-                    return $length
-                }
-                set next [expr {$close + 3}]
-            } else {
-                set next [MarkupEnd $html $at]
-                if {$next < 0} {
-                    set next $at
-                }
-            }
-            continue
-        }
-        set written [string range $html {*}$nameAt]
-        if {![info exists tag($written)]} {
-            set tag($written) [RegionTag $written]
-        }
-        lassign $tag($written) tagName breakout action endRule
-        set nameEnd [expr {[lindex $nameAt 1] + 1}]
-        if {[string index $html $nameEnd] eq ">"} {
-            set end $nameEnd
+        # A tag met before, of a name without attributes, is known at once
+        # (see Rewrite).
+        set head [string range $html $at [expr {$at + 15}]]
+        set gt [string first > $head]
+        if {$gt > 0 && [info exists tag([set written [string range $head 0 [expr {$gt - 1}]]])]} {
+            set end [expr {$at + $gt}]
+            set nameEnd $end
+            set endTag [expr {[string index $written 0] eq "/"}]
             set selfClosing 0
         } else {
-            set end [TagEnd $html $nameEnd selfClosing]
-            if {$end < 0} {
-                return $length
+            set c [string index $head 0]
+            set endTag [expr {$c eq "/"}]
+            if {$c in {! ?} || ![regexp -start [expr {$at + $endTag}] -indices {\A[A-Za-z][^\t\n\f\r />]*} $html nameAt]} {
+                if {$foreign && [string range $html $at [expr {$at + 7}]] eq {![CDATA[}} {
+                    set close [string first {]]>} $html [expr {$at + 8}]]
+                    if {$close < 0} {
+                        return $length
+                    }
+                    set next [expr {$close + 3}]
+                } else {
+                    set next [MarkupEnd $html $at]
+                    if {$next < 0} {
+                        set next $at
+                    }
+                }
+                continue
+            }
+            set nameEnd [expr {[lindex $nameAt 1] + 1}]
+            set written [string range $html $at [expr {$nameEnd - 1}]]
+            if {![info exists tag($written)]} {
+                set tag($written) [RegionTag [string range $written $endTag end]]
+            }
+            if {[string index $html $nameEnd] eq ">"} {
+                set end $nameEnd
+                set selfClosing 0
+            } else {
+                set end [TagEnd $html $nameEnd selfClosing]
+                if {$end < 0} {
+                    return $length
+                }
             }
         }
+        lassign $tag($written) tagName breakout action endRule
         set next [expr {$end + 1}]
         if {$endTag} {
             set index -1
@@ -1156,34 +1167,41 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
     }
     set at 0
     while {[set lt [string first < $html $at]] >= 0} {
-        set c [string index $html [expr {$lt + 1}]]
-        if {![string is alpha -strict $c] && $c ni {/ ! ?}} {
-            # A '<' that starts nothing is text, up to the next that may.
-            if {![regexp -start [expr {$lt + 1}] -indices {<[A-Za-z/!?]} $html found]} {
-                break
-            }
-            set lt [lindex $found 0]
-            set c [string index $html [expr {$lt + 1}]]
-        }
         if {$lt > $at} {
             append out [jv_quotehtml [string range $html $at [expr {$lt - 1}]]]
         }
         set at [expr {$lt + 1}]
-        # The '/' of an end tag is looked at apart: an optional group in
-        # the name's pattern makes Tcl's matcher ten times slower on every
-        # tag, which a comment of ordinary markup pays three times over
-        # (bench/README.md, "jvhtml::sanitize").
-        set endTag [expr {$c eq "/"}]
-        # A tag of a name met before, without attributes, is known at
-        # once: what precedes the next '>' is its name. (That '>' is never
-        # beyond the end of whatever the '<' starts, so that no text is
-        # searched twice.)
-        set gt [string first > $html $at]
-        set written [string range $html [expr {$at + $endTag}] [expr {$gt - 1}]]
-        if {$gt > 0 && [info exists kind($written)]} {
-            set nameEnd $gt
+        # A tag met before, of a name without attributes, is known at once
+        # from the few characters up to its '>'.
+        set head [string range $html $at [expr {$at + 15}]]
+        set gt [string first > $head]
+        if {$gt > 0 && [info exists kind([set written [string range $head 0 [expr {$gt - 1}]]])]} {
+            set nameEnd [expr {$at + $gt}]
+            set endTag [expr {[string index $written 0] eq "/"}]
         } else {
+            set c [string index $head 0]
+            if {![string is alpha -strict $c] && $c ni {/ ! ?}} {
+                # A '<' that starts nothing is text, up to the next that may.
+                if {![regexp -start $at -indices {<[A-Za-z/!?]} $html found]} {
+                    set at $lt
+                    break
+                }
+                append out [jv_quotehtml [string range $html $lt [expr {[lindex $found 0] - 1}]]]
+                set lt [lindex $found 0]
+                set at [expr {$lt + 1}]
+                set c [string index $html $at]
+            }
+            # The '/' of an end tag is looked at apart: an optional group
+            # in the name's pattern makes Tcl's matcher ten times slower on
+            # every tag, which a comment of ordinary markup pays three times
+            # over (bench/README.md, "jvhtml::sanitize").
+            set endTag [expr {$c eq "/"}]
             if {$c in {! ?} || ![regexp -start [expr {$at + $endTag}] -indices {\A[A-Za-z][^\t\n\f\r />]*} $html nameAt]} {
+                if {$c ne "!" && [string index $html [expr {$at + 1}]] eq ">"} {
+                    # </> and <?>: nothing.
+                    incr at 2
+                    continue
+                }
                 set next [MarkupEnd $html $at]
                 if {$next < 0} {
                     append out "&lt;"
@@ -1192,10 +1210,10 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
                 }
                 continue
             }
-            set written [string range $html {*}$nameAt]
             set nameEnd [expr {[lindex $nameAt 1] + 1}]
+            set written [string range $html $at [expr {$nameEnd - 1}]]
             if {![info exists kind($written)]} {
-                set kind($written) [Kind $written $tags]
+                set kind($written) [Kind [string range $written $endTag end] $tags]
             }
         }
         lassign $kind($written) name isSpecial isStop closesP isVoid isFormatting isHeading content attributes implies
@@ -1291,8 +1309,14 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
         if {$end == $nameEnd || $attributes eq ""} {
             append out <$name>
         } else {
-            append out [StartTag $name $attributes [string range $html $nameEnd [expr {$end - 1}]] \
-                            $hosts $mailto $rel $idprefix]
+            # The same tag gives the same start tag: started(tag as
+            # written) holds it.
+            set written [string range $html $lt $end]
+            if {![info exists started($written)]} {
+                set started($written) [StartTag $name $attributes [string range $html $nameEnd [expr {$end - 1}]] \
+                                           $hosts $mailto $rel $idprefix]
+            }
+            append out $started($written)
         }
         if {!$isVoid} {
             lset open $depth $name
