@@ -65,7 +65,7 @@ CHECK_PACKAGES := $(BUILD_PACKAGES) libgtest-dev googletest
 TEST_PACKAGES  := $(PACKAGE_PACKAGES) $(FORMAT_PACKAGES) libgtest-dev googletest valgrind \
                   lintian man-db wrk chromium python3
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang-14 libclang-rt-14-dev
-BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev gnuplot-nox chromium python3-bleach
+BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev gnuplot-nox chromium python3-bleach wrk
 
 # The processor bench-emulated builds for (ARCH, else arm64), and its
 # sysroot, which also holds that architecture's Google Benchmark.
@@ -368,7 +368,8 @@ fuzz:
 	tools/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) quote unquote attributes
 
 # The routines, the commands in jvhost, the commands in each real server
-# beside its own, and jvhtml::sanitize beside DOMPurify and bleach; writes
+# beside its own and whole pages in it under wrk, and jvhtml::sanitize
+# beside DOMPurify and bleach; writes
 # bench/results.md and bench/results.svg. Where the
 # servers' step found a Tcl 9, BENCH_TCL9_BUILD holds the module and jvhost
 # built for it: NaviServer on Tcl 9 runs that module, never the Tcl 8.6

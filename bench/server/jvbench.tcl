@@ -26,9 +26,10 @@ proc jvbench_run {args} {
     }
 }
 
-# The commands the server itself has for the same work.
+# The server's name, its version, its Tcl's, and the commands it has
+# itself for the module's work.
 proc jvbench_commands {args} {
-    ns_return 200 text/plain [list [ns_info name] [ns_info patchlevel] \
+    ns_return 200 text/plain [list [ns_info name] [ns_info patchlevel] [info patchlevel] \
                                   [lsort [info commands ns_*quotehtml]]]
 }
 
