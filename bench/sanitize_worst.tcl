@@ -8,6 +8,7 @@
 #   jvhost jvhtml.so bench/sanitize_worst.tcl ?RUNS?
 
 source [file join [file dirname [file dirname [file normalize [info script]]]] tcl sanitize.tcl]
+source [file join [file dirname [file normalize [info script]]] stats.tcl]
 set runs [expr {$argc > 0 ? [lindex $argv 0] : 5}]
 set size [expr {1 << 20}]
 
@@ -15,10 +16,6 @@ set size [expr {1 << 20}]
 proc filled {piece} {
     global size
     return [string range [string repeat $piece [expr {$size / [string length $piece] + 1}]] 0 [expr {$size - 1}]]
-}
-proc median {values} {
-    set sorted [lsort -real $values]
-    return [lindex $sorted [expr {[llength $sorted] / 2}]]
 }
 # Milliseconds of one call of jvhtml::sanitize on text with options.
 proc timed {text options} {
