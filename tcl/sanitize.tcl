@@ -1060,7 +1060,9 @@ proc ::jvhtml::StartTag {name allowed attributeText hosts mailto rel idprefix} {
             }
         }
         if {$valued} {
-            append tag " $key=\"[jv_quotehtml $value]\""
+            # A NUL in a value is read as U+FFFD; written so, every
+            # browser reads the same.
+            append tag " $key=\"[jv_quotehtml [string map {\x00 \uFFFD} $value]]\""
         } else {
             append tag " $key"
         }
@@ -1290,7 +1292,12 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
                 }
             }
         }
-        if {$index >= 0} {
+        # The current element closed for another of its name (a p for a
+        # p, an li for an li): the elements open stay as they are.
+        set same [expr {$index >= 0 && !$endTag && $index == $depth - 1 && [lindex $open $index] eq $name}]
+        if {$same} {
+            append out </$name>
+        } elseif {$index >= 0} {
             while {$depth > $index} {
                 incr depth -1
                 set element [lindex $open $depth]
@@ -1303,7 +1310,7 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
                 }
             }
         }
-        if {$endTag || (!$isVoid && $depth >= $maximumDepth)} {
+        if {$endTag || (!$isVoid && !$same && $depth >= $maximumDepth)} {
             continue
         }
         if {$end == $nameEnd || $attributes eq ""} {
@@ -1318,7 +1325,7 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
             }
             append out $started($written)
         }
-        if {!$isVoid} {
+        if {!$isVoid && !$same} {
             lset open $depth $name
             lset prev $depth [expr {[info exists top($name)] ? $top($name) : -1}]
             set top($name) $depth

@@ -59,6 +59,7 @@ control {} {
     "<a\x01>y</a>"                      {y}
     "<b\x00>x</b>"                      {x}
     "<a title=\"x\x01y\">z</a>"         "<a title=\"x\x01y\">z</a>"
+    "<a title=\"x\x00y\">z</a>"         "<a title=\"x\uFFFDy\">z</a>"
     "x\x00y"                            "x\x00y"
 }
 scheme {} {
