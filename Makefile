@@ -161,10 +161,7 @@ test-debian13:
 # test-package checks the machine's own, and loaded into that server.
 # Each processor's steps run in a subshell of their own with set -e, not as
 # part of a || list, where the shell would ignore set -e and a failing test
-# would pass. Under qemu-user a NaviServer connection thread has once been
-# seen to hang for good (a request of the sets test past its 120 s, the
-# thread still there at shutdown; never natively): a test that fails is
-# run once more, and fails the run if it fails again.
+# would pass.
 SERVER_ARCHS ?= arm64 s390x
 test-arch-servers:
 	@tools/ensure-packages $(TEST_PACKAGES) autoconf automake
@@ -178,8 +175,7 @@ test-arch-servers:
 	      cmake -S . -B $(ARCH_BUILD)/$$arch-servers $$(cat $$prefix/sysroot/$$arch/cmake-args) \
 	          -DJVHTML_NAVISERVER=$$prefix $(CMAKE_ARGS); \
 	      cmake --build $(ARCH_BUILD)/$$arch-servers -j $(JOBS) --target jvhtml; \
-	      ctest --test-dir $(ARCH_BUILD)/$$arch-servers --output-on-failure -j $(JOBS) -L naviserver-$$arch \
-	          --repeat until-pass:2; \
+	      ctest --test-dir $(ARCH_BUILD)/$$arch-servers --output-on-failure -j $(JOBS) -L naviserver-$$arch; \
 	      package=$(ARCH_BUILD)/$$arch-package; \
 	      $(MAKE) --no-print-directory package ARCH=$$arch PACKAGE_BUILD=$$package JOBS=$(JOBS); \
 	      JVHTML_EMULATOR=$$(pwd)/$$package/sysroot/$$arch/run \

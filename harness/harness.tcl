@@ -393,9 +393,43 @@ proc harness::checkStopped {result} {
     }
 }
 
+# NaviServer 5.1.0 now and then leaves a request it has read unanswered
+# until another connection comes to its port, with its connection thread
+# idle (under qemu-user about one request in 3000 sent one after another
+# to a server of one connection thread; natively one in 20000): a request
+# unanswered after wakeAfter ms gets such a connection, a HEAD request of
+# its own, each second until it is answered. A request is never sent twice.
+set harness::wakeAfter 2000
+
+proc harness::answered {token} {
+    variable answered
+    set answered($token) 1
+}
+
+# Each second while the request of token is unanswered: a HEAD request to
+# port, whose answer is read and dropped.
+proc harness::wake {port token} {
+    variable answered
+    if {![info exists answered($token)] || $answered($token)} {
+        return
+    }
+    if {![catch {socket -async 127.0.0.1 $port} channel]} {
+        fconfigure $channel -blocking 0 -translation binary
+        puts -nonewline $channel "HEAD / HTTP/1.0\r\nHost: 127.0.0.1:$port\r\n\r\n"
+        catch {flush $channel}
+        fileevent $channel readable [list apply {{channel} {
+            if {[catch {read $channel}] || [eof $channel]} {
+                close $channel
+            }
+        }} $channel]
+    }
+    after 1000 [namespace code [list wake $port $token]]
+}
+
 # Sends one request to 127.0.0.1:port and returns a dict: code, body and
 # headers (lower-case names). Options: -method, -body, -type, -timeout (s).
 proc harness::request {port path args} {
+    variable wakeAfter
     array set opt {-method GET -body {} -type text/plain -timeout 120}
     array set opt $args
     set url http://127.0.0.1:$port$path
@@ -403,9 +437,21 @@ proc harness::request {port path args} {
     if {$opt(-method) eq "POST"} {
         lappend request -query $opt(-body) -type $opt(-type)
     }
-    set token [::http::geturl $url {*}$request]
+    variable answered
+    set token [::http::geturl $url {*}$request -command [namespace code answered]]
+    # A request that failed at once has been answered already.
+    if {![info exists answered($token)]} {
+        set answered($token) 0
+        after $wakeAfter [namespace code [list wake $port $token]]
+        vwait [namespace current]::answered($token)
+    }
+    unset answered($token)
+    set status [::http::status $token]
+    if {$status eq "error"} {
+        set status [::http::error $token]
+    }
     set result [dict create code [::http::ncode $token] body [::http::data $token] \
-                    status [::http::status $token] headers {}]
+                    status $status headers {}]
     foreach {name value} [::http::meta $token] {
         dict set result headers [string tolower $name] $value
     }
