@@ -810,6 +810,15 @@ proc ::jvhtml::SkipMarkup {html at root} {
                     }
                 }
                 if {$index <= [lindex $htmlAt $t]} {
+                    if {[lindex $htmlAt $t] < 0 && [lindex $special $t] < 0} {
+                        # The browser looks for the element among those
+                        # open around the svg or math, which may hold one
+                        # of that name (one the comment opened and this
+                        # library dropped): it may close the svg or math
+                        # here, and read on as HTML, or not. Either way
+                        # the rest is dropped.
+                        return $length
+                    }
                     set index -1
                     set foreign 0
                 }

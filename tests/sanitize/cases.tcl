@@ -542,6 +542,10 @@ dropped {} {
     <svg><!--</svg>-->LEAK</svg>y y
     {<svg><?x </svg>?>LEAK</svg>y} y
     {<svg></svg x="</svg>">y} y
+    {<b><svg></b><style><p>LEAK</style>y} <b></b>
+    {<mi><math></mi>x<object><b>LEAK</object>y} {}
+    {<svg><foreignObject><div></b>LEAK</svg>y} {}
+    {<svg><g></svg>y} y
 }
 names {-tags {a {href id name} img {src name usemap} map {name} area {href} label {for} span {id aria-labelledby} p {id}} -idprefix user-} {
     {<img name=getElementById src=/x.png>} {<img name="user-getElementById" src="/x.png">}
