@@ -198,8 +198,8 @@ struct DenseBlock {
  * character and the rest of its bytes are dropped. Inlined into the block
  * loops, with the matches it is made of, which GCC would otherwise call,
  * spilling its vectors around them. Pays on text with many '&':
- * special-only text, random 20 % and markup (bench/README.md, "What the loops' choices gain": the
- * dense block packed).
+ * special-only text, random 20 % and markup (bench/README.md, "What the
+ * loops' choices gain": the dense block packed).
  */
 template <class V>
 [[gnu::always_inline]] inline DenseBlock DecodeBlockPacked(char *out, const char *p,
@@ -394,9 +394,9 @@ template <DenseBlock (*Dense)(char *, const char *, std::size_t)>
 
 /*
  * Decodes the blocks at p a block at a time, from offset *run of the first,
- * moving *run and *base on to the block after them. A
- * block without '&' is copied whole, one with more than kOneByOneAmps goes
- * to Dense, and the '&' of the others to DecodeAmps.
+ * moving *run and *base on to the block after them. A block without '&' is
+ * copied whole, one with more than kOneByOneAmps goes to Dense, and the '&'
+ * of the others to DecodeAmps.
  */
 template <class V, DenseBlock (*Dense)(char *, const char *, std::size_t), bool Guess>
 [[gnu::always_inline]] inline void
@@ -431,13 +431,13 @@ DecodeByBlock(std::uintptr_t *basePointer, std::ptrdiff_t *runPointer, const cha
 }
 
 /*
- * Decodes whole 64-byte blocks of text into *outPointer, which has room
- * for size bytes, advancing it, up to where fewer than kDecodeLeast bytes
- * are left; returns how much of the text it used, a window of blocks at a
- * time by DecodeByBlock. The bytes of a sequence
- * that reaches past a block are skipped in the next one. Inside the loop
- * the loads stay within the text, and as the result is never ahead of the
- * text, the stores stay within the destination.
+ * Decodes whole 64-byte blocks of text into *outPointer, which has room for
+ * size bytes, advancing it, up to where fewer than kDecodeLeast bytes are
+ * left; returns how much of the text it used, a window of blocks at a time
+ * by DecodeByBlock. The bytes of a sequence that reaches past a block are
+ * skipped in the next one. Inside the loop the loads stay within the text,
+ * and as the result is never ahead of the text, the stores stay within the
+ * destination.
  *
  * Guessing, it stops early, after a window, once the '&' that began no
  * sequence are more than one in kMissRate bytes of the text so far and
@@ -486,9 +486,9 @@ template <class V, DenseBlock (*Dense)(char *, const char *, std::size_t), bool 
  * Decodes whole 64-byte blocks of text into *out, which has room for size
  * bytes, advancing *out; returns how much of the text it used, leaving less
  * than kDecodeLeast bytes for the caller's byte loop. It guesses until the
- * text shows that its '&' begin no sequence too often, and goes on
- * without. Guessing pays on page text and random 5 % (bench/README.md, "What the loops' choices
- * gain": the decoder's guess).
+ * text shows that its '&' begin no sequence too often, and goes on without.
+ * Guessing pays on page text and random 5 % (bench/README.md, "What the
+ * loops' choices gain": the decoder's guess).
  */
 template <class V, DenseBlock (*Dense)(char *, const char *, std::size_t)>
 std::size_t DecodeBlocks(char **outPointer, const char *text, std::size_t size) {
@@ -497,10 +497,10 @@ std::size_t DecodeBlocks(char **outPointer, const char *text, std::size_t size) 
 }
 
 /*
- * The dense block without shuffles: each '&' in turn, the runs between
- * them copied 64 bytes at a time. Decodes the 64 bytes at p to out but
- * for the first skip; the kDecodeReach bytes after the block can be read. Called, not
- * inlined: inlined into the block loop, it leaves GCC too few 16-byte
+ * The dense block without shuffles: each '&' in turn, the runs between them
+ * copied 64 bytes at a time. Decodes the 64 bytes at p to out but for the
+ * first skip; the kDecodeReach bytes after the block can be read. Called,
+ * not inlined: inlined into the block loop, it leaves GCC too few 16-byte
  * registers for the loop, whose clean blocks then go through the stack.
  */
 template <class V>

@@ -377,15 +377,15 @@ template <class V>
  * loop ends once for all the blocks, where a loop for each block would end
  * where the predictor cannot know. The byte after the blocks is read.
  *
- * Two loops take the steps. The one for windows of kChainedBlocks blocks
- * or more keeps the next block's mask at hand and moves on by NextMask, so
+ * Two loops take the steps. The one for windows of kChainedBlocks blocks or
+ * more keeps the next block's mask at hand and moves on by NextMask, so
  * that a step waits on the last one for two instructions: on full windows
  * it takes less time than the other. On windows of a few blocks, such as
  * the last ones of a text whose destination was measured exactly, it takes
- * more, so those keep the other loop, which makes each step's mask from
- * the last one's and the next block's, read as needed. The chained loop
- * pays on random 5 %, page text and special-only text (bench/README.md, "What the loops' choices
- * gain": the chained sparse loop).
+ * more, so those keep the other loop, which makes each step's mask from the
+ * last one's and the next block's, read as needed. The chained loop pays on
+ * random 5 %, page text and special-only text (bench/README.md, "What the
+ * loops' choices gain": the chained sparse loop).
  */
 inline constexpr std::ptrdiff_t kChainedBlocks = 32;
 
@@ -440,8 +440,9 @@ template <class V>
 
 /*
  * Past this many special bytes a block is cheaper written byte by byte
- * (WriteEveryByte), which pays on special-only text, markup and random
- * 20 % (bench/README.md, "What the loops' choices gain": the busy block byte by byte)...
+ * (WriteEveryByte), which pays on special-only text, markup and random 20 %
+ * (bench/README.md, "What the loops' choices gain": the busy block byte by
+ * byte)...
  */
 inline constexpr int kSparse = 12;
 /* ...and past this many even where that choice is not foreseen. */
@@ -480,8 +481,8 @@ struct WindowCounts {
  * Whether EscapeSparse pays on the next window, judged by the last one:
  * where few blocks hold special bytes, the branch on a clean block is
  * mostly foreseen; where many hold many, the branch to the byte loop is.
- * EscapeSparse pays on random 5 %, escaped text and UTF-8 (bench/README.md, "What the loops'
- * choices gain": the sparse loop).
+ * EscapeSparse pays on random 5 %, escaped text and UTF-8 (bench/README.md,
+ * "What the loops' choices gain": the sparse loop).
  */
 bool StepsPay(WindowCounts counts, std::ptrdiff_t blocks) {
     return 4 * counts.busy >= blocks && 4 * counts.dense < blocks;
@@ -547,8 +548,8 @@ template <class V>
 
 /*
  * Fills masks with those of the blocks at p, up to blocks of them, ending
- * before the first with more than SteppedLimit special bytes, and puts two zero
- * masks after them for EscapeSparse. Returns how many it took.
+ * before the first with more than SteppedLimit special bytes, and puts two
+ * zero masks after them for EscapeSparse. Returns how many it took.
  */
 template <class V>
 std::ptrdiff_t TakeMasks(std::uint64_t *masks, WindowCounts *counts, const char *p,

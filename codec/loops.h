@@ -99,8 +99,8 @@ inline constexpr std::size_t kBlockBytes = 64;
 }
 
 /*
- * How many bytes each loop reads past the last block it takes. The
- * escaper looks at the next block. The decoder matches a sequence as the 8-byte
+ * How many bytes each loop reads past the last block it takes. The escaper
+ * looks at the next block. The decoder matches a sequence as the 8-byte
  * word at its '&', which may be a block's last byte, and where a sequence
  * reaches into the next block, copies a block's worth of text from the
  * sequence's end.
@@ -112,8 +112,9 @@ inline constexpr std::size_t kDecodeReach = kBlockBytes + kWordBytes;
 
 /*
  * The shortest text from which each loop takes a block: a block and what
- * the loop reads past it. A shorter text (or the tail of a longer one) is copied
- * to the stack, padded with zero bytes to whole blocks and that reach.
+ * the loop reads past it. A shorter text (or the tail of a longer one) is
+ * copied to the stack, padded with zero bytes to whole blocks and that
+ * reach.
  */
 inline constexpr std::size_t kEscapeLeast = kBlockBytes + kEscapeReach;
 inline constexpr std::size_t kDecodeLeast = kBlockBytes + kDecodeReach;

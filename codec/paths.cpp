@@ -137,7 +137,7 @@ CodecPath BestPath() {
 #endif
 }
 
-/* Each path's table is a constant of the object built for its instruction set. */
+/* Each path's loops are a constant of the object built for its instruction set. */
 const PathLoops *LoopsFor(CodecPath path) {
     switch (path) {
 #if JVHTML_HAVE_X86_PATHS

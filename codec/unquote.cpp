@@ -70,10 +70,10 @@ inline constexpr std::size_t kPaddedRoom = kDecodeShortBlocks * kBlockBytes + kD
 /*
  * Decodes a text shorter than kDecodeLeast by decode (a path's decodeShort,
  * or its decodeBlocks for the tail of a longer text) to out, which has
- * kPaddedRoom bytes of room, from a copy padded with zero bytes; returns the end of
- * the result. No sequence holds a zero byte, so the padding decodes as
- * itself and no sequence reaches into it: the result is the padded text's
- * result less the padding in its blocks.
+ * kPaddedRoom bytes of room, from a copy padded with zero bytes; returns
+ * the end of the result. No sequence holds a zero byte, so the padding
+ * decodes as itself and no sequence reaches into it: the result is the
+ * padded text's result less the padding in its blocks.
  */
 char *DecodePadded(decltype(PathLoops::decodeBlocks) decode, char *out, std::string_view text) {
     char padded[kPaddedRoom];

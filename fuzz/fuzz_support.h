@@ -4,7 +4,7 @@
  *	What the fuzz targets share: Tcl made ready once, the input cut at its
  *	first NUL (the commands see NUL-terminated strings), and a check that
  *	stops the run; the reference routines and their helpers are
- *	reference.h's, and the tables of loops to run tested_paths.h's.
+ *	reference.h's, and the paths' loops to run tested_paths.h's.
  */
 
 #ifndef JVHTML_FUZZ_SUPPORT_H

@@ -61,7 +61,7 @@ TEST(Paths, ScalarAlwaysAndSse2OnX86) {
 
 /*
  * On 64-bit little-endian Arm the NEON path is the module's choice and the
- * tests run its own table: told by the compiler here, not by the build's
+ * tests run its own loops: told by the compiler here, not by the build's
  * definition of the path, so that a build that leaves the path out (but
  * the scalar-only one) fails.
  */
@@ -73,11 +73,11 @@ TEST(Paths, NeonIsChosenAndTestedOnArm64) {
     EXPECT_EQ(jvhtml::BestPath(), jvhtml::CodecPath::kNeon);
     const jvhtml::PathLoops *const neon = jvhtml::LoopsFor(jvhtml::CodecPath::kNeon);
     ASSERT_NE(neon, nullptr);
-    const std::vector<reference::TestedPath> tables = reference::TestedPaths();
+    const std::vector<reference::TestedPath> testedPaths = reference::TestedPaths();
     const auto tested = std::find_if(
-        tables.begin(), tables.end(),
+        testedPaths.begin(), testedPaths.end(),
         [](const reference::TestedPath &path) { return std::string_view(path.name) == "neon"; });
-    ASSERT_NE(tested, tables.end());
+    ASSERT_NE(tested, testedPaths.end());
     EXPECT_EQ(tested->loops, neon);
 }
 #endif
@@ -93,8 +93,8 @@ TEST(Paths, NeonIsChosenAndTestedOnArm64) {
 
 /*
  * Each path the tests run has loops of its own, so that no path goes
- * untested behind another's loops (as a row of the module's table that
- * named another instruction set's loops would), and one of them is the
+ * untested behind another's loops (as a path's kLoops that named
+ * another instruction set's loops would), and one of them is the
  * path the module runs. A path may share the short texts' loops of
  * another (AVX-512 runs AVX2's); its main loops are its own.
  */
