@@ -63,6 +63,8 @@ struct Avx2 {
     }
 };
 
+static_assert(VectorOps<Avx2> && Shuffles<Avx2> && PacksBytes<Avx2>);
+
 } // namespace
 
 [[gnu::flatten]] char *EscapeShort(char *out, const char *text, std::size_t blocks,

@@ -332,6 +332,9 @@ struct Avx512 {
 };
 
 using Kept = Avx512<JVHTML_AVX512_BITS>;
+/* Only the 512-bit vectors copy a block as two halves of their own. */
+static_assert(VectorOps<Kept> && Shuffles<Kept> && PacksBytes<Kept> && EscapesBusyBlocks<Kept> &&
+              CopiesBlocks<Kept> == Kept::kWide);
 
 } // namespace
 

@@ -4,10 +4,9 @@
  *	The decoder's vector loops: the six sequences matched as words, and
  *	64-byte blocks decoded in the way that suits how many '&' they hold
  *	and how many of those begin a sequence. Compiled inside each
- *	instruction set's namespace (see vector_ops.h).
- *
- *	Besides vector_ops.h's operations, DecodeBlockPacked needs Xor and
- *	StoreKept from V.
+ *	instruction set's namespace (see vector_ops.h), over a V that meets
+ *	VectorOps; DecodeBlockPacked needs PacksBytes too, and the block loops
+ *	take CopiesBlocks and MasksBlocks where V has them.
  */
 
 #ifndef JVHTML_CODEC_DECODE_LOOPS_H
@@ -185,11 +184,10 @@ struct DenseBlock {
 };
 
 /*
- * The decoder's dense block, on processors that can shuffle bytes (V
- * provides Xor and StoreKept, which writes the bytes of a vector whose keep
- * bit is set, packed, and returns the end of what it wrote): decodes the
- * 64 bytes at p to out, but for the first skip, which end a sequence begun
- * before. The kDecodeReach bytes after the block can be read.
+ * The decoder's dense block, on processors that can pack bytes
+ * (PacksBytes): decodes the 64 bytes at p to out, but for the first skip,
+ * which end a sequence begun before. The kDecodeReach bytes after the
+ * block can be read.
  *
  * Every sequence begins with the only '&' it holds, so no two matches can
  * overlap, and matching needs no order: the block is compared at once, at
@@ -204,6 +202,7 @@ struct DenseBlock {
 template <class V>
 [[gnu::always_inline]] inline DenseBlock DecodeBlockPacked(char *out, const char *p,
                                                            std::size_t skip) {
+    static_assert(PacksBytes<V>, "the dense block is packed by V's StoreKept");
     using Vec = typename V::Vec;
     constexpr std::ptrdiff_t kWidth = V::kWidth;
     Vec decoded[kBlock / kWidth];

@@ -4,13 +4,9 @@
  *	The escaper's vector loops: finding the special bytes, copying a clean
  *	start, measuring a result, and writing one through 64-byte blocks in
  *	the way that suits how many special bytes they hold. Compiled inside
- *	each instruction set's namespace (see vector_ops.h).
- *
- *	Besides vector_ops.h's operations, V may provide Shuffle (a byte lookup
- *	in each 16-byte half) and Add: where it does, the escaper finds the
- *	special bytes by one lookup of their low four bits, else by five
- *	comparisons. V may also provide EscapeBlock, kSparse and kStepped
- *	(WriteBusyBlock).
+ *	each instruction set's namespace (see vector_ops.h), over a V that
+ *	meets VectorOps; the options it takes where V has them are Shuffles,
+ *	CopiesBlocks, TestsAny, MasksBlocks and EscapesBusyBlocks.
  */
 
 #ifndef JVHTML_CODEC_ESCAPE_LOOPS_H
@@ -74,13 +70,6 @@ constexpr bool SpecialBytesDifferInLowBits() {
     return true;
 }
 static_assert(SpecialBytesDifferInLowBits());
-
-/* Vector operations with a byte shuffle (V provides Shuffle and Add). */
-template <class V>
-concept Shuffles = requires(typename V::Vec v) {
-    V::Shuffle(v, v);
-    V::Add(v, v);
-};
 
 /* Finds the bytes that are escaped under one choice of the two flags. */
 template <class V>
@@ -269,7 +258,7 @@ char *WriteEveryByte(char *out, const char *text, std::size_t size, const ByteWr
 template <class V>
 [[gnu::always_inline]] inline char *WriteBusyBlock(char *out, const char *p, std::uint64_t special,
                                                    const ByteWrites &writes) {
-    if constexpr (requires { V::EscapeBlock(out, p, special); }) {
+    if constexpr (EscapesBusyBlocks<V>) {
         return V::EscapeBlock(out, p, special);
     } else {
         return WriteEveryByte(out, p, kBlock, writes);
@@ -455,7 +444,7 @@ inline constexpr int kStepped = 20;
  */
 template <class V>
 constexpr int SparseLimit() {
-    if constexpr (requires { V::kSparse; }) {
+    if constexpr (EscapesBusyBlocks<V>) {
         return V::kSparse;
     } else {
         return kSparse;
@@ -464,7 +453,7 @@ constexpr int SparseLimit() {
 
 template <class V>
 constexpr int SteppedLimit() {
-    if constexpr (requires { V::kStepped; }) {
+    if constexpr (EscapesBusyBlocks<V>) {
         return V::kStepped;
     } else {
         return kStepped;

@@ -104,6 +104,9 @@ struct Neon {
     }
 };
 
+static_assert(VectorOps<Neon> && Shuffles<Neon> && PacksBytes<Neon> && CopiesBlocks<Neon> &&
+              TestsAny<Neon> && MasksBlocks<Neon>);
+
 } // namespace
 
 const PathLoops kLoops = {CopyClean<Neon>,

@@ -38,6 +38,9 @@ struct Sse2 {
     }
 };
 
+/* Without a byte shuffle, the escaper's special bytes are found by comparisons. */
+static_assert(VectorOps<Sse2> && CountsMarks<Sse2> && !Shuffles<Sse2>);
+
 } // namespace
 
 const PathLoops kLoops = {CopyClean<Sse2>,

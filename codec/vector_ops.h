@@ -13,21 +13,18 @@
  *	the loops call at run time is here or in the loops' own headers; the
  *	shared headers they include hold only types and constants.
  *
- *	V provides: Vec, kWidth, Load, Store, Splat, Eq, Or, And, Sub, Mask
- *	(one bit per byte), Zero, SumBytes (the sum of a vector's bytes),
- *	TrailingZeros (of a 64-bit word, 64 for zero) and kBmi1, whether its
- *	translation unit may use BMI1's instructions; escape_loops.h and
- *	decode_loops.h name what else they use. Where an instruction set has
- *	no single instruction for Mask (NEON), V may also provide Any (whether
- *	a vector has a byte marked) and BlockMask (the mask of a block's
- *	vectors at once), which the loops then use in its place.
+ *	What a V must provide, and what it may, is the concept VectorOps and
+ *	the options after it, which each instruction set's file checks its V
+ *	against.
  */
 
 #ifndef JVHTML_CODEC_VECTOR_OPS_H
 #define JVHTML_CODEC_VECTOR_OPS_H
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "codec/loops.h"
 
@@ -68,6 +65,116 @@ inline constexpr std::ptrdiff_t kBlock = kBlockBytes;
 static_assert(kBlock == 64, "a block's bytes are the bits of one 64-bit mask");
 
 /*
+ * The marks of V's comparisons (Eq): a vector of 0xFF and zero bytes, or
+ * a mask register's bits, one for each byte.
+ */
+template <class V>
+using Marks = decltype(V::Eq(std::declval<typename V::Vec>(), std::declval<typename V::Vec>()));
+
+/*
+ * The escaper finds the special bytes by one lookup of their low four
+ * bits in each 16-byte half (Shuffle), and counts what they add by adding
+ * up the bytes looked up (Add), where V can shuffle bytes; And of marks
+ * and a vector keeps the vector's bytes where the marks are set.
+ */
+template <class V>
+concept Shuffles = requires(typename V::Vec v, Marks<V> marks) {
+    { V::Shuffle(v, v) } -> std::same_as<typename V::Vec>;
+    { V::Add(v, v) } -> std::same_as<typename V::Vec>;
+    { V::And(v, v) } -> std::same_as<typename V::Vec>;
+    { V::And(marks, v) } -> std::same_as<typename V::Vec>;
+};
+
+/*
+ * Without Shuffle, the escaper finds them by five comparisons, and counts
+ * them by subtracting their marks, which must then be vectors of 0xFF and
+ * zero bytes.
+ */
+template <class V>
+concept CountsMarks = std::same_as < Marks<V>,
+typename V::Vec > &&requires(typename V::Vec v) {
+    { V::Sub(v, v) } -> std::same_as<typename V::Vec>;
+    { V::And(v, v) } -> std::same_as<typename V::Vec>;
+};
+
+/*
+ * What both loops need of every V: vectors of kWidth bytes, a whole
+ * number of them to a block, loaded and stored at any address; a byte
+ * repeated (Splat) and zero bytes; comparisons (Eq) whose marks combine
+ * (Or) and give one bit per byte (Mask); the sum of a vector's bytes; the
+ * trailing zeros of a 64-bit word, 64 for zero; and kBmi1, whether its
+ * translation unit may use BMI1's instructions. And one of the escaper's
+ * two ways of finding the special bytes.
+ */
+template <class V>
+concept VectorOps = requires(typename V::Vec v, Marks<V> marks, const char *from, char *to,
+                             std::uint64_t word) {
+    requires V::kWidth >
+    0 && kBlock % V::kWidth == 0;
+    { V::kBmi1 } -> std::convertible_to<bool>;
+    { V::Load(from) } -> std::same_as<typename V::Vec>;
+    V::Store(to, v);
+    { V::Splat('&') } -> std::same_as<typename V::Vec>;
+    { V::Zero() } -> std::same_as<typename V::Vec>;
+    { V::Or(marks, marks) } -> std::same_as<Marks<V>>;
+    { V::Mask(marks) } -> std::convertible_to<std::uint64_t>;
+    { V::SumBytes(v) } -> std::same_as<std::uint64_t>;
+    { V::TrailingZeros(word) } -> std::same_as<std::ptrdiff_t>;
+    requires Shuffles<V> || CountsMarks<V>;
+};
+
+/*
+ * The options a V may also provide, each taken where it does and passed
+ * over where it does not.
+ *
+ * The decoder's dense block packed (DecodeBlockPacked): Xor, and StoreKept,
+ * which writes the bytes of a vector whose bit of keep is set, packed, and
+ * returns the end of what it wrote; the matches of each sequence combined
+ * (And of marks), and the vectors their marks keep.
+ */
+template <class V>
+concept PacksBytes = requires(typename V::Vec v, Marks<V> marks, char *to, std::uint64_t keep) {
+    { V::Xor(v, v) } -> std::same_as<typename V::Vec>;
+    { V::StoreKept(to, v, keep) } -> std::same_as<char *>;
+    { V::And(marks, marks) } -> std::same_as<Marks<V>>;
+    { V::And(marks, v) } -> std::same_as<typename V::Vec>;
+    { V::Or(v, v) } -> std::same_as<typename V::Vec>;
+};
+
+/* A block copied at once (CopyBlock), where a loop of vectors is slower. */
+template <class V>
+concept CopiesBlocks = requires(char *to, const char *from) {
+    V::CopyBlock(to, from);
+};
+
+/*
+ * Where an instruction set has no single instruction for Mask (NEON):
+ * whether any byte is marked (Any), and the mask of a block's vectors at
+ * once (BlockMask), which the loops then use in its place.
+ */
+template <class V>
+concept TestsAny = requires(Marks<V> marks) {
+    { V::Any(marks) } -> std::same_as<bool>;
+};
+template <class V>
+concept MasksBlocks = requires(const Marks<V> *marks) {
+    { V::BlockMask(marks) } -> std::same_as<std::uint64_t>;
+};
+
+/*
+ * The escaper's busy block written by V's own EscapeBlock, which is given
+ * the block's mask of special bytes and returns the end of what it wrote,
+ * with V's own limits for it, kSparse and kStepped (SparseLimit in
+ * escape_loops.h).
+ */
+template <class V>
+concept EscapesBusyBlocks = requires(char *to, const char *from, std::uint64_t special) {
+    { V::EscapeBlock(to, from, special) } -> std::same_as<char *>;
+    { V::kSparse } -> std::convertible_to<int>;
+    { V::kStepped } -> std::convertible_to<int>;
+};
+
+/*
  * Both loops choose how to take the blocks a window at a time, judged by
  * the window before: 64 blocks, a page of text, long enough for the
  * choice to pay for itself and short enough to follow the text's changes.
@@ -76,7 +183,7 @@ inline constexpr std::ptrdiff_t kWindowBlocks = 64;
 
 template <class V>
 [[gnu::always_inline]] inline void Copy64(char *to, const char *from) {
-    if constexpr (requires { V::CopyBlock(to, from); }) {
+    if constexpr (CopiesBlocks<V>) {
         V::CopyBlock(to, from);
     } else {
         static_assert(kBlock % V::kWidth == 0);
@@ -88,9 +195,8 @@ template <class V>
 
 template <class V, class Match>
 [[gnu::always_inline]] inline std::uint64_t Mask64(const char *p, Match match) {
-    using Marks = decltype(match(V::Load(p)));
-    if constexpr (requires(const Marks *marks) { V::BlockMask(marks); }) {
-        Marks marks[kBlock / V::kWidth];
+    if constexpr (MasksBlocks<V>) {
+        Marks<V> marks[kBlock / V::kWidth];
         /* Unrolled, so that the marks stay in registers (GCC 12 for AArch64 keeps the loop). */
 #pragma GCC unroll 8
         for (std::ptrdiff_t i = 0; i < kBlock; i += V::kWidth) {
@@ -107,9 +213,9 @@ template <class V, class Match>
 }
 
 /* Whether any byte of marks is marked, as V's comparisons mark them. */
-template <class V, class Marks>
-[[gnu::always_inline]] inline bool AnyMarked(Marks marks) {
-    if constexpr (requires { V::Any(marks); }) {
+template <class V>
+[[gnu::always_inline]] inline bool AnyMarked(Marks<V> marks) {
+    if constexpr (TestsAny<V>) {
         return V::Any(marks);
     } else {
         return V::Mask(marks) != 0;
