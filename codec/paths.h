@@ -79,14 +79,10 @@ CodecPath BestPath();
 /* A vector path's loops; null for the scalar path. */
 const PathLoops *LoopsFor(CodecPath path);
 
-/* QuoteHtml and UnquoteHtml on a given path, which must be available. */
-bool QuoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text, bool keepDouble,
-                 bool keepSingle);
-bool UnquoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text);
-
 /*
- * The same with a path's loops, null for the scalar path: for tests and
- * benchmarks of loops that no path of the module uses, such as the AVX-512
+ * QuoteHtml and UnquoteHtml with a path's loops (LoopsFor, of a path this
+ * processor runs), null for the scalar path; tests and benchmarks also
+ * give them loops that no path of the module uses, such as the AVX-512
  * loops at the width not kept.
  */
 bool QuoteHtmlWith(const PathLoops *loops, Tcl_DString *ds, std::string_view text, bool keepDouble,

@@ -123,20 +123,11 @@ std::size_t ForeseeEscapedLength(const PathLoops &loops, std::string_view text, 
 /*
  * Copies the clean start of the text while reading it, so that a text with
  * nothing to escape is read once and copied in the same pass: its first
- * kCleanProbe bytes, then, if they are clean, the rest. From the first
- * special byte on, the destination is grown to the result foreseen and
- * the rest written into it. Where the text grows more than foreseen, the
- * writer stops short of the destination's end; what is left is then
- * measured, the destination grown to the exact size, and the writing
- * finished. Near the longest string, everything is measured first.
+ * kCleanProbe bytes, then, if they are clean, the rest. Returns how much
+ * was copied, ds grown for at least that and kEscapeSlack more.
  */
-bool QuoteVector(const PathLoops &loops, Tcl_DString *ds, std::string_view text,
-                 std::size_t flags) {
-    const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
-    const std::size_t room = kMaxStringLength - oldLength;
-    if (SaturatedSum(text.size(), kEscapeSlack) > room) {
-        return QuoteScalar(ds, text, flags);
-    }
+std::size_t CopyCleanStart(const PathLoops &loops, Tcl_DString *ds, std::size_t oldLength,
+                           std::size_t room, std::string_view text, std::size_t flags) {
     const std::size_t probe = std::min(text.size(), kCleanProbe);
     /*
      * A text no longer than the probe gets room at once for a result three
@@ -153,48 +144,82 @@ bool QuoteVector(const PathLoops &loops, Tcl_DString *ds, std::string_view text,
         done += loops.copyClean(Tcl_DStringValue(ds) + oldLength + probe, text.data() + probe,
                                 text.size() - probe, flags);
     }
-    if (done == text.size()) {
+    return done;
+}
+
+/* How far the escaping has come: the bytes of text used, and those written. */
+struct Progress {
+    std::size_t done;
+    std::size_t written;
+};
+
+/*
+ * Grows ds to a result of reserved bytes from oldLength on, and kWriteRoom
+ * more for the vector stores' overhang, and escapes the rest of the text
+ * into it, advancing *progress. Returns whether it escaped all of it,
+ * which it does where reserved is at least the result's length.
+ */
+bool WriteEscapedInto(const PathLoops &loops, Tcl_DString *ds, std::size_t oldLength,
+                      std::size_t reserved, std::string_view text, std::size_t flags,
+                      Progress *progress) {
+    GrowForResult(ds, oldLength + reserved + kWriteRoom);
+    char *const start = Tcl_DStringValue(ds) + oldLength;
+    char *out = start + progress->written;
+    progress->done += loops.writeEscapedWithin(&out, start + reserved + kWriteRoom,
+                                               text.data() + progress->done,
+                                               text.size() - progress->done, flags);
+    progress->written = static_cast<std::size_t>(out - start);
+    return progress->done == text.size();
+}
+
+/*
+ * A text not taken as a short one, in turn: its clean start copied;
+ * the rest written into room for the result foreseen; where the text grows
+ * more than foreseen (the writer then stops short of the destination's
+ * end), or the length foreseen comes near the longest string, what is left
+ * measured and written into room for exactly that; and, closer to the
+ * longest string than the vector stores' overhang, the one fallback, the
+ * scalar writer. Near the longest string, everything is measured first.
+ */
+bool QuoteVector(const PathLoops &loops, Tcl_DString *ds, std::string_view text,
+                 std::size_t flags) {
+    const std::size_t oldLength = static_cast<std::size_t>(Tcl_DStringLength(ds));
+    const std::size_t room = kMaxStringLength - oldLength;
+    if (SaturatedSum(text.size(), kEscapeSlack) > room) {
+        return QuoteScalar(ds, text, flags);
+    }
+    const std::size_t clean = CopyCleanStart(loops, ds, oldLength, room, text, flags);
+    if (clean == text.size()) {
         SetLength(ds, oldLength + text.size());
         return true;
     }
-    std::size_t written = done;
-    const std::string_view rest(text.data() + done, text.size() - done);
-    std::size_t reserved = SaturatedSum(written, ForeseeEscapedLength(loops, rest, flags));
-    /* The exact length of the result, the rest from done on measured. */
-    auto measure = [&] {
-        return SaturatedSum(written, MeasureEscaped(loops.escapedLength, text.data() + done,
-                                                    text.size() - done, flags));
-    };
-    bool exact = false;
-    for (;;) {
-        if (!exact && SaturatedSum(reserved, kWriteRoom) > room) {
-            reserved = measure();
-            exact = true;
-        }
-        if (reserved > room) {
-            SetLength(ds, oldLength);
-            return false;
-        }
-        if (SaturatedSum(reserved, kWriteRoom) > room) {
-            /* No room for the vector stores' overhang this close to the limit. */
-            SetLength(ds, oldLength + reserved);
-            WriteEscapedScalar(Tcl_DStringValue(ds) + oldLength + written, text.data() + done,
-                               text.size() - done, flags);
-            return true;
-        }
-        GrowForResult(ds, oldLength + reserved + kWriteRoom);
-        char *const start = Tcl_DStringValue(ds) + oldLength;
-        char *out = start + written;
-        done += loops.writeEscapedWithin(&out, start + reserved + kWriteRoom, text.data() + done,
-                                         text.size() - done, flags);
-        written = static_cast<std::size_t>(out - start);
-        if (done == text.size()) {
-            break;
-        }
-        reserved = measure();
-        exact = true;
+    Progress progress{clean, clean};
+    const std::size_t foreseen = SaturatedSum(
+        progress.written,
+        ForeseeEscapedLength(loops, {text.data() + progress.done, text.size() - progress.done},
+                             flags));
+    if (SaturatedSum(foreseen, kWriteRoom) <= room &&
+        WriteEscapedInto(loops, ds, oldLength, foreseen, text, flags, &progress)) {
+        SetLength(ds, oldLength + progress.written);
+        return true;
     }
-    SetLength(ds, oldLength + written);
+    const std::size_t length = SaturatedSum(
+        progress.written, MeasureEscaped(loops.escapedLength, text.data() + progress.done,
+                                         text.size() - progress.done, flags));
+    if (length > room) {
+        SetLength(ds, oldLength);
+        return false;
+    }
+    if (SaturatedSum(length, kWriteRoom) <= room) {
+        /* Given kWriteRoom past the whole result, the writer never stops short. */
+        WriteEscapedInto(loops, ds, oldLength, length, text, flags, &progress);
+        SetLength(ds, oldLength + length);
+        return true;
+    }
+    /* No room for the vector stores' overhang this close to the limit. */
+    SetLength(ds, oldLength + length);
+    WriteEscapedScalar(Tcl_DStringValue(ds) + oldLength + progress.written,
+                       text.data() + progress.done, text.size() - progress.done, flags);
     return true;
 }
 #endif
@@ -224,13 +249,8 @@ bool QuoteHtmlWith(const PathLoops *loops, Tcl_DString *ds, std::string_view tex
     return QuoteScalar(ds, text, flags);
 }
 
-bool QuoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text, bool keepDouble,
-                 bool keepSingle) {
-    return QuoteHtmlWith(LoopsFor(path), ds, text, keepDouble, keepSingle);
-}
-
 bool QuoteHtml(Tcl_DString *ds, std::string_view text, bool keepDouble, bool keepSingle) {
-    return QuoteHtmlOn(BestPath(), ds, text, keepDouble, keepSingle);
+    return QuoteHtmlWith(LoopsFor(BestPath()), ds, text, keepDouble, keepSingle);
 }
 
 } // namespace jvhtml

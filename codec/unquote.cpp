@@ -215,12 +215,8 @@ bool UnquoteHtmlWith(const PathLoops *loops, Tcl_DString *ds, std::string_view t
     return true;
 }
 
-bool UnquoteHtmlOn(CodecPath path, Tcl_DString *ds, std::string_view text) {
-    return UnquoteHtmlWith(LoopsFor(path), ds, text);
-}
-
 bool UnquoteHtml(Tcl_DString *ds, std::string_view text) {
-    return UnquoteHtmlOn(BestPath(), ds, text);
+    return UnquoteHtmlWith(LoopsFor(BestPath()), ds, text);
 }
 
 } // namespace jvhtml
