@@ -67,7 +67,8 @@ proc benchServer::describe {handle} {
 # Starts the server as start does, runs body in the caller with the
 # variable handle set to the server's handle, and stops the server. A body
 # that fails, or a server whose log holds an error, ends the script with
-# one line saying so, naming the script.
+# one line saying so, naming the script; a crash after the server logged
+# that it was exiting is only noted, on standard error.
 proc benchServer::run {script prefix module work threads body} {
     upvar 1 handle handle
     set handle [start $script $prefix $module $work $threads]
@@ -76,6 +77,13 @@ proc benchServer::run {script prefix module work threads body} {
     if {$failed} {
         puts stderr "$script: $message"
         exit 1
+    }
+    # AOLserver's own crash at shutdown is noted on standard error, out of
+    # the figures on standard output.
+    if {[dict get $stopped crashedAfterExit]} {
+        puts stderr "$script: note: the server ended with [dict get $stopped status] after it\
+                     logged that it was exiting (its own shutdown race)"
+        dict set stopped crashedAfterExit 0
     }
     if {[catch {harness::checkStopped $stopped} message]} {
         puts stderr "$script: $message"
