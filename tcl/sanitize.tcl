@@ -110,6 +110,19 @@ namespace eval ::jvhtml {
         body caption col colgroup frame frameset head html tbody td tfoot th thead tr
     }
 
+    # SVG elements whose names the tree builder writes in mixed case
+    # ("adjust SVG tag name"): Chromium compares an end tag's name, in
+    # lower case, with theirs as written, so that no end tag closes them.
+    variable svgMixedCase {
+        altGlyph altGlyphDef altGlyphItem animateColor animateMotion
+        animateTransform clipPath feBlend feColorMatrix feComponentTransfer
+        feComposite feConvolveMatrix feDiffuseLighting feDisplacementMap
+        feDistantLight feDropShadow feFlood feFuncA feFuncB feFuncG feFuncR
+        feGaussianBlur feImage feMerge feMergeNode feMorphology feOffset
+        fePointLight feSpecularLighting feSpotLight feTile feTurbulence
+        foreignObject glyphRef linearGradient radialGradient textPath
+    }
+
     # Start tags that end SVG and MathML content ("in foreign content"):
     # the foreign elements open are closed and the tag is read as HTML
     # (font only with a color, face or size attribute).
@@ -675,7 +688,16 @@ proc ::jvhtml::SkipScript {html at} {
 # from the index of its '<', which is returned. The open elements are
 # those the browser has open, or more: a model that keeps an element open
 # longer only drops more. The length of html when the text ends first.
-proc ::jvhtml::SkipMarkup {html at root} {
+proc ::jvhtml::SkipMarkup {html at root staleVar} {
+    variable svgMixedCase
+    variable formattingElements
+    # Whether the browser's active formatting elements may hold one that
+    # is no longer open (closed by another's end tag), which text or a tag
+    # in an integration point would open again: the caller's, set here
+    # too when that happens, or when a formatting element is opened in
+    # SVG or MathML content, which keeps no boundary of them.
+    upvar 1 $staleVar stale
+    set foreignRoot [expr {$root in {svg math}}]
     set length [string length $html]
     # The open elements, from 0 up to depth - 1, in lists that grow as
     # needed (see Rewrite): element i of ns, nm and ip is the namespace,
@@ -740,10 +762,16 @@ proc ::jvhtml::SkipMarkup {html at root} {
         if {$lt < 0} {
             return $length
         }
-        set at [expr {$lt + 1}]
         set t [expr {$depth - 1}]
         set currentNs [lindex $ns $t]
         set foreign [expr {$currentNs ne "html"}]
+        if {$stale && $lt > $at && [lindex $ip $t] ne ""} {
+            # Text in an integration point, read as HTML, would open
+            # again a formatting element closed before it, which would
+            # change how the tags after are read. Dropped with the rest.
+            return $length
+        }
+        set at [expr {$lt + 1}]
         # A tag met before, of a name without attributes, is known at once
         # (see Rewrite).
         set head [string range $html $at [expr {$at + 15}]]
@@ -858,7 +886,14 @@ proc ::jvhtml::SkipMarkup {html at root} {
             if {$index >= 0} {
                 while {$depth > $index} {
                     incr depth -1
-                    set top([lindex $ns $depth]:[lindex $nm $depth]) [lindex $prev $depth]
+                    set popped [lindex $nm $depth]
+                    set top([lindex $ns $depth]:$popped) [lindex $prev $depth]
+                    if {$depth > $index && [lindex $ns $depth] eq "html"
+                            && $popped in $formattingElements} {
+                        # Closed by another's end tag, it stays among the
+                        # browser's active formatting elements.
+                        set stale 1
+                    }
                 }
                 if {$depth == 0} {
                     return $next
@@ -877,7 +912,10 @@ proc ::jvhtml::SkipMarkup {html at root} {
                 if {!$selfClosing} {
                     set tagNs $currentNs
                     set name $tagName
-                    if {$tagNs eq "svg" && $name in {foreignobject desc title}} {
+                    if {$tagNs eq "svg" && [set mixed [lsearch -exact -nocase $svgMixedCase $name]] >= 0} {
+                        set name [lindex $svgMixedCase $mixed]
+                    }
+                    if {$tagNs eq "svg" && $tagName in {foreignobject desc title}} {
                         set point html
                     } elseif {$tagNs eq "math" && $name in {mi mo mn ms mtext}} {
                         set point text
@@ -900,7 +938,11 @@ proc ::jvhtml::SkipMarkup {html at root} {
             set next $lt
             continue
         }
-        # A start tag read as HTML.
+        # A start tag read as HTML (which at an integration point may
+        # open formatting elements again, as text does).
+        if {$stale && $foreign} {
+            return $length
+        }
         switch -- $action {
             script {
                 set next [SkipScript $html $next]
@@ -920,6 +962,9 @@ proc ::jvhtml::SkipMarkup {html at root} {
             open {
                 set tagNs html
                 set name $tagName
+                if {$foreignRoot && $endRule eq "formatting"} {
+                    set stale 1
+                }
             }
         }
     }
@@ -975,6 +1020,7 @@ proc ::jvhtml::RegionKind {ns name} {
     if {$ns eq "html"} {
         return [list [expr {$name in $specialElements}] [expr {$name in $scopeBoundaries}]]
     }
+    set name [string tolower $name]
     return [list [expr {"$ns:$name" in $foreignSpecial}] [expr {"$ns:$name" in $scopeBoundaries}]]
 }
 
@@ -1162,6 +1208,7 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
     variable maximumDepth
     variable headings
     variable plainAttributes
+    variable formattingElements
     set out ""
     set length [string length $html]
     # The elements open, from 0 up to depth - 1, in lists of fixed length
@@ -1176,6 +1223,9 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
     foreach list {open prev special stop} {
         set $list [lrepeat [expr {$maximumDepth + 2}] -1]
     }
+    # Whether a formatting element of the comment may be among the
+    # browser's active ones but no longer open (see SkipMarkup).
+    set stale 0
     set at 0
     while {[set lt [string first < $html $at]] >= 0} {
         if {$lt > $at} {
@@ -1271,9 +1321,14 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
                 }
             }
         } elseif {$content ne ""} {
-            set at [SkipContent $html $at $name $content $selfClosing]
+            set at [SkipContent $html $at $name $content $selfClosing stale]
             continue
         } elseif {$attributes eq "-"} {
+            # A formatting element dropped here is open in the browser,
+            # which may close it with another's end tag (see SkipMarkup).
+            if {$isFormatting} {
+                set stale 1
+            }
             continue
         } elseif {$implies} {
             # What the browser closes before it opens the element: an open
@@ -1307,10 +1362,14 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
         if {$same} {
             append out </$name>
         } elseif {$index >= 0} {
+            set several [expr {$index < $depth - 1}]
             while {$depth > $index} {
                 incr depth -1
                 set element [lindex $open $depth]
                 append out "</$element>"
+                if {$several && $element in $formattingElements} {
+                    set stale 1
+                }
                 set before [lindex $prev $depth]
                 if {$before < 0} {
                     unset top($element)
@@ -1319,7 +1378,13 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
                 }
             }
         }
-        if {$endTag || (!$isVoid && !$same && $depth >= $maximumDepth)} {
+        if {$endTag} {
+            continue
+        }
+        if {!$isVoid && !$same && $depth >= $maximumDepth} {
+            if {$isFormatting} {
+                set stale 1
+            }
             continue
         }
         if {$end == $nameEnd || $attributes eq ""} {
@@ -1355,8 +1420,10 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
 # Returns the index after the content of the dropped element name begun
 # before index at of html, read as content is (see Kind), and its end
 # tag; selfClosing tells a tag that ends in '/>', after which an svg or
-# math holds nothing.
-proc ::jvhtml::SkipContent {html at name content selfClosing} {
+# math holds nothing; staleVar names the caller's variable that says
+# whether a formatting element may have been closed by another's end tag
+# (see SkipMarkup).
+proc ::jvhtml::SkipContent {html at name content selfClosing staleVar} {
     switch -- $content {
         script {
             return [SkipScript $html $at]
@@ -1371,5 +1438,6 @@ proc ::jvhtml::SkipContent {html at name content selfClosing} {
     if {$selfClosing && $name in {svg math}} {
         return $at
     }
-    return [SkipMarkup $html $at $name]
+    upvar 1 $staleVar stale
+    return [SkipMarkup $html $at $name stale]
 }

@@ -546,6 +546,11 @@ dropped {} {
     {<mi><math></mi>x<object><b>LEAK</object>y} {}
     {<svg><foreignObject><div></b>LEAK</svg>y} {}
     {<svg><g></svg>y} y
+    {<svg><foreignObject></foreignObject>LEAK</svg>y} y
+    {<svg><foreignObject><math><svg></foreignObject>LEAK<b>M</b></svg>y} y
+    {<p><b></p><math><mtext>x<mglyph><xmp></mglyph></math>LEAK</xmp>y} {<p><b></b></p>}
+    {<b>x</b><math><mi>x</mi></math>y} {<b>x</b>y}
+    {<svg><clipPath></clippath>LEAK</svg>y} {}
 }
 names {-tags {a {href id name} img {src name usemap} map {name} area {href} label {for} span {id aria-labelledby} p {id}} -idprefix user-} {
     {<img name=getElementById src=/x.png>} {<img name="user-getElementById" src="/x.png">}

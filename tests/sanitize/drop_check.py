@@ -49,6 +49,14 @@ PIECES = [
     "<a href=/x>", "</a>", "<span>", "</span>", "<dd>", "<h1>", "</h1>",
     "<title a=\"</svg>\">", "<b title='</template>'>", "<!-- </script> -->", "<!-->",
     "<?x </svg> ?>", "<!x </template>>", "</x>", "<", ">", "\"", "'", " ", "/",
+    "<option>", "</select>", "<tr>", "</table>", "<caption>", "<frameset>", "<plaintext>",
+    "<SVG>", "</SVG>", "<MATH>", "<foreignobject>", "<ms>", "<mn>", "</mo>", "<mo>",
+    "<clipPath>", "</clippath>", "<a title=\"<svg>\">", "<b title='</style>'>",
+    "<p title=\"--><script>\">", "<!--<script>", "</script", "</style", "<style/>",
+    "<template/>", "<svg/ >", "<svg />", "<math a=b/>", "<textarea/>", "</textarea/>",
+    "<listing>", "<button>", "<form>", "</form>", "<nobr>", "<marquee>", "</marquee>",
+    "<li><svg>", "<dd><math>", "</h1>", "<h2>", "<input>", "<script><!--", "--!>", "<!---->",
+    "<![CDATA[]]>", "]]", "<keygen>", "<image>",
 ]
 
 
@@ -59,7 +67,7 @@ def soups(seed, count):
     for _ in range(count):
         parts = []
         marker = 0
-        for _ in range(rng.randrange(2, 30)):
+        for _ in range(rng.randrange(2, 45)):
             parts.append(rng.choice(PIECES))
             if rng.random() < 0.5:
                 parts.append("M%d " % marker)
