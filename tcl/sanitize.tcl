@@ -710,7 +710,7 @@ proc ::jvhtml::SkipMarkup {html at root staleVar} {
     # RegionTag says of a tag.
     set depth 0
     set capacity 64
-    foreach list {ns nm ip prev special scope htmlAt htmlOrPoint} {
+    foreach list {ns nm ip prev special scope htmlAt htmlOrPoint foreignAt} {
         set $list [lrepeat $capacity -1]
     }
     set tagNs [expr {$root in {svg math} ? $root : "html"}]
@@ -726,7 +726,7 @@ proc ::jvhtml::SkipMarkup {html at root staleVar} {
             }
             lassign $kind($key) isSpecial isScope
             if {$depth == $capacity} {
-                foreach list {ns nm ip prev special scope htmlAt htmlOrPoint} {
+                foreach list {ns nm ip prev special scope htmlAt htmlOrPoint foreignAt} {
                     lappend $list {*}[lrepeat $capacity -1]
                 }
                 incr capacity $capacity
@@ -741,6 +741,7 @@ proc ::jvhtml::SkipMarkup {html at root staleVar} {
                 lset scope 0 [expr {$isScope ? 0 : -1}]
                 lset htmlAt 0 [expr {$tagNs eq "html" ? 0 : -1}]
                 lset htmlOrPoint 0 [expr {$tagNs eq "html" || $point ne "" ? 0 : -1}]
+                lset foreignAt 0 [expr {$tagNs eq "html" ? -1 : 0}]
             } else {
                 set below [expr {$depth - 1}]
                 lset special $depth [expr {$isSpecial ? $depth : [lindex $special $below]}]
@@ -748,9 +749,11 @@ proc ::jvhtml::SkipMarkup {html at root staleVar} {
                 if {$tagNs eq "html"} {
                     lset htmlAt $depth $depth
                     lset htmlOrPoint $depth $depth
+                    lset foreignAt $depth [lindex $foreignAt $below]
                 } else {
                     lset htmlAt $depth [lindex $htmlAt $below]
                     lset htmlOrPoint $depth [expr {$point ne "" ? $depth : [lindex $htmlOrPoint $below]}]
+                    lset foreignAt $depth $depth
                 }
             }
             incr depth
@@ -851,6 +854,16 @@ proc ::jvhtml::SkipMarkup {html at root staleVar} {
                     set foreign 0
                 }
             }
+            set found -1
+            if {!$foreign && $tagName in {h1 h2 h3 h4 h5 h6}} {
+                # Any heading's end tag closes the heading open in the
+                # browser; here only one of its name does (see below).
+                foreach heading {h1 h2 h3 h4 h5 h6} {
+                    if {[info exists top(html:$heading)] && $top(html:$heading) > $found} {
+                        set found $top(html:$heading)
+                    }
+                }
+            }
             if {!$foreign && [info exists top(html:$tagName)]} {
                 set found $top(html:$tagName)
                 switch -- $endRule {
@@ -882,6 +895,13 @@ proc ::jvhtml::SkipMarkup {html at root staleVar} {
                         }
                     }
                 }
+            }
+            if {$index < 0 && $found >= 0 && [lindex $foreignAt $t] > $found} {
+                # An end tag of an HTML element open below SVG or MathML
+                # elements, which the rules here keep open, where the
+                # browser's (tables, forms, headings) may close them all:
+                # how it reads on is not known. The rest is dropped.
+                return $length
             }
             if {$index >= 0} {
                 while {$depth > $index} {

@@ -551,6 +551,9 @@ dropped {} {
     {<p><b></p><math><mtext>x<mglyph><xmp></mglyph></math>LEAK</xmp>y} {<p><b></b></p>}
     {<b>x</b><math><mi>x</mi></math>y} {<b>x</b>y}
     {<svg><clipPath></clippath>LEAK</svg>y} {}
+    {<template><table><td><svg></table><style></template>LEAK</style>y} {}
+    {<template><h1><svg></h2><style></template>LEAK</style>y} {}
+    {<template><form><svg></form><textarea></template>LEAK</textarea>y} {}
 }
 names {-tags {a {href id name} img {src name usemap} map {name} area {href} label {for} span {id aria-labelledby} p {id}} -idprefix user-} {
     {<img name=getElementById src=/x.png>} {<img name="user-getElementById" src="/x.png">}
