@@ -17,6 +17,7 @@ import select
 import shutil
 import subprocess
 import tempfile
+import time
 
 
 class ChromiumError(Exception):
@@ -133,11 +134,21 @@ class Chromium:
 
     def page(self, url):
         """A new page (tab) loaded from url, attached for commands."""
-        target = self.call("Target.createTarget", {"url": url})["targetId"]
+        # The tab opens on about:blank and is sent to url only once attached:
+        # a tab created on url answers first from its initial empty
+        # document, which is complete too, and what is evaluated there is
+        # lost when url's document replaces it.
+        target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = self.call("Target.attachToTarget",
                             {"targetId": target, "flatten": True})["sessionId"]
         page = Page(self, session)
-        # Loaded once its document is complete.
-        page.evaluate("new Promise(function (done) { if (document.readyState === 'complete') done();"
-                      " else window.addEventListener('load', function () { done(); }); })")
+        navigation = page.call("Page.navigate", url=url)
+        if navigation.get("errorText"):
+            raise ChromiumError("cannot load %.60s: %s" % (url, navigation["errorText"]))
+        deadline = time.monotonic() + self.timeout
+        while not page.evaluate("location.href !== 'about:blank'"
+                                " && document.readyState === 'complete'"):
+            if time.monotonic() > deadline:
+                raise ChromiumError("%.60s did not load in %d s" % (url, self.timeout))
+            time.sleep(0.01)
         return page
