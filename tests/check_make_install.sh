@@ -12,9 +12,9 @@
 # server (none, an empty one, the other server's home, an empty name as
 # from an unset shell variable), and an empty PREFIX. make uninstall then
 # removes the folders make install made, once they are empty, leaving the
-# folder as it was, where the README's ln -s line links a library folder
-# in; with DESTDIR both work below it. The manual page names every server
-# of the README. PREFIX always names a scratch directory, so that nothing
+# folder as it was, where doc/install.md's ln -s line links a library
+# folder in; with DESTDIR both work below it. The manual page names every
+# server of doc/platforms.md. PREFIX always names a scratch directory, so that nothing
 # lands in /usr/local when a name is not honoured.
 set -u
 source=$1 host=$2 build=$3 tcl=$4
@@ -159,9 +159,9 @@ for words in PREFIX="$scratch/prefix" PREFIX="$scratch/usrlocal" AOLSERVER="$scr
   fi
 done
 
-# The manual page names every server the README names.
-servers=$(sed -n 's/^| \(AOLserver [^ |]*\|NaviServer [^ |]*\) |.*/\1/p' "$source/README.md" | sort -u)
-[ "$(echo "$servers" | wc -l)" -ge 3 ] || fail "the README's table of servers is not found: $servers"
+# The manual page names every server of the table in doc/platforms.md.
+servers=$(sed -n 's/^| \(AOLserver [^ |]*\|NaviServer [^ |]*\) |.*/\1/p' "$source/doc/platforms.md" | sort -u)
+[ "$(echo "$servers" | wc -l)" -ge 3 ] || fail "the table of servers in doc/platforms.md is not found: $servers"
 page=$(tr '\n' ' ' < "$source/doc/jvhtml.n")
 echo "$servers" | while IFS= read -r server; do
   case $page in *"$server "*) ;; *) echo "FAILED: the manual page does not name $server" ;; esac

@@ -6,7 +6,7 @@
 # folder; then jvhtml::sanitize from the Tcl library installed with it is
 # in a page that sources nothing and answers as JVHOST with MODULE and the
 # library of the checkout, byte for byte. make uninstall then leaves the
-# home as it was, and the README's ln -s line for the package's library
+# home as it was, and doc/install.md's ln -s line for the package's library
 # works there: MODULE, loaded by its full path, with the checkout's library
 # linked in, answers the same.
 #
@@ -52,7 +52,7 @@ tclsh8.6 "$source/tests/servers/run.tcl" "$home" jvhtml.so "$work/run-library" l
   "$work/answers"
 
 # make uninstall with the same words leaves the home as it was; there the
-# README's line for a module loaded by its full path links a library
+# line of doc/install.md for a module loaded by its full path links a library
 # folder in (the clone's, as the package's would be), and the server's
 # pages have jvhtml::sanitize from it.
 make -s -C "$source" uninstall "$variable=$home" PREFIX="$work/unused" INSTALL_BUILD="$work/build" \

@@ -9,7 +9,7 @@
 # module by its path in the package. Servers of another processor than the
 # package's are passed over, with a line saying so.
 # On the package's Tcl and this processor, in a home of that server where the
-# package's Tcl library folder is linked in as the README says
+# package's Tcl library folder is linked in as doc/install.md says
 # (HOME/modules/tcl/jvhtml for AOLserver, HOME/tcl/jvhtml for NaviServer),
 # jvhtml::sanitize is in a page and answers as JVHOST with the packaged
 # module and library, byte for byte.
