@@ -707,7 +707,8 @@ proc ::jvhtml::SkipMarkup {html at root staleVar} {
     # the last special element, scope boundary, HTML element, and HTML
     # element or integration point at or below i. kind(namespace:name) is
     # what RegionKind says of an element, tag(tag name as written) what
-    # RegionTag says of a tag.
+    # RegionTag says of a tag, svgName(name in lower case) the name of an
+    # SVG element as the tree builder writes it.
     set depth 0
     set capacity 64
     foreach list {ns nm ip prev special scope htmlAt htmlOrPoint foreignAt} {
@@ -760,9 +761,10 @@ proc ::jvhtml::SkipMarkup {html at root staleVar} {
         }
         set at $next
         set name ""
-        # The next tag.
-        set lt [string first < $html $at]
-        if {$lt < 0} {
+        # The next tag (see Rewrite).
+        if {[string index $html $at] eq "<"} {
+            set lt $at
+        } elseif {[set lt [string first < $html $at]] < 0} {
             return $length
         }
         set t [expr {$depth - 1}]
@@ -932,8 +934,16 @@ proc ::jvhtml::SkipMarkup {html at root staleVar} {
                 if {!$selfClosing} {
                     set tagNs $currentNs
                     set name $tagName
-                    if {$tagNs eq "svg" && [set mixed [lsearch -exact -nocase $svgMixedCase $name]] >= 0} {
-                        set name [lindex $svgMixedCase $mixed]
+                    if {$tagNs eq "svg"} {
+                        if {![info exists svgName($name)]} {
+                            set mixed [lsearch -exact -nocase $svgMixedCase $name]
+                            if {$mixed < 0} {
+                                set svgName($name) $name
+                            } else {
+                                set svgName($name) [lindex $svgMixedCase $mixed]
+                            }
+                        }
+                        set name $svgName($name)
                     }
                     if {$tagNs eq "svg" && $tagName in {foreignobject desc title}} {
                         set point html
@@ -1155,8 +1165,9 @@ proc ::jvhtml::StartTag {name allowed attributeText hosts mailto rel idprefix} {
 # formatting, heading; how its content is read when it is dropped with it
 # (script, raw for raw text or RCDATA, plaintext, markup, or ""); when
 # tags allows it, a dict of the attributes it may keep with the kind of
-# each (see AttributeKind), else "-"; and whether its start tag may close
-# elements open (a, li, dd, dt, a heading or one that closes a p).
+# each (see AttributeKind), else "-"; whether its start tag may close
+# elements open (a, li, dd, dt, a heading or one that closes a p); and
+# whether it is a, and whether it is li, dd or dt.
 proc ::jvhtml::Kind {name tags} {
     variable specialElements
     variable listItemPassing
@@ -1167,7 +1178,7 @@ proc ::jvhtml::Kind {name tags} {
     variable rawTextElements
     variable markupContentElements
     if {![string is ascii $name]} {
-        return {{} 0 0 0 0 0 0 {} - 0}
+        return {{} 0 0 0 0 0 0 {} - 0 0 0}
     }
     set name [string tolower $name]
     set special [expr {$name in $specialElements}]
@@ -1193,7 +1204,8 @@ proc ::jvhtml::Kind {name tags} {
     return [list $name $special [expr {$special && $name ni $listItemPassing}] \
                 $closesP [expr {$name in $voidElements}] \
                 [expr {$name in $formattingElements}] $heading $content $attributes \
-                [expr {$closesP || $heading || $name in {a li dd dt}}]]
+                [expr {$closesP || $heading || $name in {a li dd dt}}] \
+                [expr {$name eq "a"}] [expr {$name in {li dd dt}}]]
 }
 
 # Returns how StartTag judges the attribute name: url, urls (a list of
@@ -1247,8 +1259,15 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
     # browser's active ones but no longer open (see SkipMarkup).
     set stale 0
     set at 0
-    while {[set lt [string first < $html $at]] >= 0} {
-        if {$lt > $at} {
+    while 1 {
+        # The next '<': most often the next character, in dense markup,
+        # which costs less to look at than to search for (string first
+        # from an index is no bytecode in Tcl 8.6, but a command).
+        if {[string index $html $at] eq "<"} {
+            set lt $at
+        } elseif {[set lt [string first < $html $at]] < 0} {
+            break
+        } else {
             append out [jv_quotehtml [string range $html $at [expr {$lt - 1}]]]
         }
         set at [expr {$lt + 1}]
@@ -1257,8 +1276,10 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
         set head [string range $html $at [expr {$at + 15}]]
         set gt [string first > $head]
         if {$gt > 0 && [info exists kind([set written [string range $head 0 [expr {$gt - 1}]]])]} {
+            lassign $kind($written) endTag name isSpecial isStop closesP isVoid isFormatting isHeading content attributes implies isA isItem
             set nameEnd [expr {$at + $gt}]
-            set endTag [expr {[string index $written 0] eq "/"}]
+            set end $nameEnd
+            set selfClosing 0
         } else {
             set c [string index $head 0]
             if {![string is alpha -strict $c] && $c ni {/ ! ?}} {
@@ -1294,25 +1315,25 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
             set nameEnd [expr {[lindex $nameAt 1] + 1}]
             set written [string range $html $at [expr {$nameEnd - 1}]]
             if {![info exists kind($written)]} {
-                set kind($written) [Kind [string range $written $endTag end] $tags]
+                set kind($written) [list $endTag {*}[Kind [string range $written $endTag end] $tags]]
             }
-        }
-        lassign $kind($written) name isSpecial isStop closesP isVoid isFormatting isHeading content attributes implies
-        # Most tags have no attributes, or plain ones (see TagEnd).
-        if {[string index $html $nameEnd] eq ">"} {
-            set end $nameEnd
-            set selfClosing 0
-        } elseif {$content eq "" && [regexp -start $nameEnd -indices $plainAttributes $html found]} {
-            set end [lindex $found 1]
-        } elseif {$content eq "markup"} {
-            set end [TagEnd $html $nameEnd selfClosing]
-        } else {
-            set end [TagEnd $html $nameEnd]
-            set selfClosing 0
-        }
-        if {$end < 0} {
-            set at $length
-            break
+            lassign $kind($written) endTag name isSpecial isStop closesP isVoid isFormatting isHeading content attributes implies isA isItem
+            # Most tags have no attributes, or plain ones (see TagEnd).
+            if {[string index $html $nameEnd] eq ">"} {
+                set end $nameEnd
+                set selfClosing 0
+            } elseif {$content eq "" && [regexp -start $nameEnd -indices $plainAttributes $html found]} {
+                set end [lindex $found 1]
+            } elseif {$content eq "markup"} {
+                set end [TagEnd $html $nameEnd selfClosing]
+            } else {
+                set end [TagEnd $html $nameEnd]
+                set selfClosing 0
+            }
+            if {$end < 0} {
+                set at $length
+                break
+            }
         }
         set at [expr {$end + 1}]
         set index -1
@@ -1356,10 +1377,10 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
             # element open is, before an li (dd or dt); an open p before a
             # block; then a heading that is the current element before a
             # heading.
-            if {$name eq "a" && [info exists top(a)]} {
+            if {$isA && [info exists top(a)]} {
                 set index $top(a)
             }
-            if {$name eq "li" || $name eq "dd" || $name eq "dt"} {
+            if {$isItem} {
                 set s [lindex $stop $depth]
                 if {$s >= 0 && ([lindex $open $s] eq $name || ($name ne "li" && [lindex $open $s] in {dd dt}))
                         && ($index < 0 || $s < $index)} {
@@ -1378,15 +1399,17 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
         }
         # The current element closed for another of its name (a p for a
         # p, an li for an li): the elements open stay as they are.
-        set same [expr {$index >= 0 && !$endTag && $index == $depth - 1 && [lindex $open $index] eq $name}]
-        if {$same} {
+        set same 0
+        if {$index < 0} {
+        } elseif {!$endTag && $index == $depth - 1 && [lindex $open $index] eq $name} {
+            set same 1
             append out </$name>
-        } elseif {$index >= 0} {
+        } else {
             set several [expr {$index < $depth - 1}]
             while {$depth > $index} {
                 incr depth -1
                 set element [lindex $open $depth]
-                append out "</$element>"
+                append out </$element>
                 if {$several && $element in $formattingElements} {
                     set stale 1
                 }
