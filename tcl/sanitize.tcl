@@ -240,6 +240,9 @@ namespace eval ::jvhtml {
     # characters of a surrogate pair in this Tcl (8.6), rather than one
     # (9.0), where any surrogate is invalid.
     variable surrogatePairs [expr {[string length [encoding convertfrom utf-8 "\xf0\x9f\x98\x80"]] == 2}]
+    # Whether this Tcl writes a surrogate pair in UTF-8 as the four bytes of
+    # its character (8.6.10 and later), not as six bytes of two surrogates.
+    variable pairsInUtf8 [expr {[string length [encoding convertto utf-8 \uD83D\uDE00]] == 4}]
 }
 
 # jvhtml::sanitize html ?-tags dict? ?-hosts list? ?-mailto boolean?
@@ -413,10 +416,38 @@ proc ::jvhtml::ValidText {text} {
         regsub -all {[\uD800-\uDFFF]} $text \uFFFD\uFFFD\uFFFD text
         return $text
     }
-    # A high surrogate not before a low one; then a low one not after a
-    # high one, the character before it matched too, so that of a run of
-    # them every other one is replaced in a pass, the rest in the next.
+    # Surrogates of one kind are each alone: a pass of a plain class
+    # replaces them, at half the cost of one that looks around each.
+    if {![regexp {[\uDC00-\uDFFF]} $text]} {
+        regsub -all {[\uD800-\uDBFF]} $text \uFFFD\uFFFD\uFFFD text
+        return $text
+    }
+    if {![regexp {[\uD800-\uDBFF]} $text]} {
+        regsub -all {[\uDC00-\uDFFF]} $text \uFFFD\uFFFD\uFFFD text
+        return $text
+    }
+    # A high surrogate not before a low one; then the low ones not after
+    # a high one, which are all of them when no high one is left.
     regsub -all {[\uD800-\uDBFF](?![\uDC00-\uDFFF])} $text \uFFFD\uFFFD\uFFFD text
+    if {![regexp {[\uD800-\uDBFF]} $text]} {
+        regsub -all {[\uDC00-\uDFFF]} $text \uFFFD\uFFFD\uFFFD text
+        return $text
+    }
+    if {![regexp {(?:^|[^\uD800-\uDBFF])[\uDC00-\uDFFF]} $text]} {
+        return $text
+    }
+    variable pairsInUtf8
+    if {$pairsInUtf8} {
+        # In UTF-8 this Tcl writes a pair as the four bytes of its
+        # character, a low surrogate alone as its own three (ED B0-BF,
+        # then one of 80-BF), which a pass replaces without looking
+        # before them.
+        regsub -all {\xed[\xb0-\xbf].} [encoding convertto utf-8 $text] \
+            \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd bytes
+        return [encoding convertfrom utf-8 $bytes]
+    }
+    # The character before each low one is matched too, so that of a run
+    # of them every other one is replaced in a pass, the rest in the next.
     while {[regsub -all {(^|[^\uD800-\uDBFF])[\uDC00-\uDFFF]} $text "\\1\uFFFD\uFFFD\uFFFD" text]} {}
     return $text
 }
