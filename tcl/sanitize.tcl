@@ -1277,25 +1277,36 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
     # The elements open, from 0 up to depth - 1, in lists of fixed length
     # (a list is many times faster than an array indexed by numbers):
     # element i of open is the name of each, top(name) the index of the
-    # last one open of a name, element i of prev the one of its name
-    # before it; element i + 1 of special and of stop the index of the
-    # last special element, and of the last one that bounds the search
-    # for an li, dd or dt, at or below i (-1 for none: element 0). kind(tag
-    # name as written) is what Kind says of it.
+    # last one open of a name (-1 for none, set once for each name met,
+    # as setting it costs less than unsetting it), element i of prev the
+    # one of its name before it; element i + 1 of special and of stop the
+    # index of the last special element, and of the last one that bounds
+    # the search for an li, dd or dt, at or below i (-1 for none: element
+    # 0). kind(tag name as written) is whether it is an end tag, then what
+    # Kind says of its name.
     set depth 0
     foreach list {open prev special stop} {
         set $list [lrepeat [expr {$maximumDepth + 2}] -1]
+    }
+    foreach name [list a p ul ol {*}$headings] {
+        set top($name) -1
     }
     # Whether a formatting element of the comment may be among the
     # browser's active ones but no longer open (see SkipMarkup).
     set stale 0
     set at 0
+    set head ""
+    set headAt 0
     while 1 {
         # The next '<': most often the next character, in dense markup,
-        # which costs less to look at than to search for (string first
-        # from an index is no bytecode in Tcl 8.6, but a command).
+        # or one among the few characters read with the tag before (head,
+        # from index headAt), which cost less to look at than to search
+        # for (string first from an index is no bytecode in Tcl 8.6, but
+        # a command).
         if {[string index $html $at] eq "<"} {
             set lt $at
+        } elseif {[set lt [expr {$headAt + [string first < $head]}]] > $at} {
+            append out [jv_quotehtml [string range $html $at [expr {$lt - 1}]]]
         } elseif {[set lt [string first < $html $at]] < 0} {
             break
         } else {
@@ -1305,6 +1316,7 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
         # A tag met before, of a name without attributes, is known at once
         # from the few characters up to its '>'.
         set head [string range $html $at [expr {$at + 15}]]
+        set headAt $at
         set gt [string first > $head]
         if {$gt > 0 && [info exists kind([set written [string range $head 0 [expr {$gt - 1}]]])]} {
             lassign $kind($written) endTag name isSpecial isStop closesP isVoid isFormatting isHeading content attributes implies isA isItem
@@ -1347,6 +1359,10 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
             set written [string range $html $at [expr {$nameEnd - 1}]]
             if {![info exists kind($written)]} {
                 set kind($written) [list $endTag {*}[Kind [string range $written $endTag end] $tags]]
+                set name [lindex $kind($written) 1]
+                if {![info exists top($name)]} {
+                    set top($name) -1
+                }
             }
             lassign $kind($written) endTag name isSpecial isStop closesP isVoid isFormatting isHeading content attributes implies isA isItem
             # Most tags have no attributes, or plain ones (see TagEnd).
@@ -1376,15 +1392,15 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
             # element is dropped.
             if {$isHeading} {
                 foreach heading $headings {
-                    if {[info exists top($heading)] && $top($heading) > $index} {
+                    if {$top($heading) > $index} {
                         set index $top($heading)
                     }
                 }
-            } elseif {[info exists top($name)]} {
+            } elseif {$top($name) >= 0} {
                 set index $top($name)
                 if {$name eq "li"} {
                     foreach list {ul ol} {
-                        if {[info exists top($list)] && $top($list) > $index} {
+                        if {$top($list) > $index} {
                             set index -1
                         }
                     }
@@ -1408,7 +1424,7 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
             # element open is, before an li (dd or dt); an open p before a
             # block; then a heading that is the current element before a
             # heading.
-            if {$isA && [info exists top(a)]} {
+            if {$isA && $top(a) >= 0} {
                 set index $top(a)
             }
             if {$isItem} {
@@ -1418,7 +1434,7 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
                     set index $s
                 }
             }
-            if {$closesP && [info exists top(p)] && ($index < 0 || $top(p) < $index)} {
+            if {$closesP && $top(p) >= 0 && ($index < 0 || $top(p) < $index)} {
                 set index $top(p)
             }
             if {$isHeading} {
@@ -1435,21 +1451,22 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
         } elseif {!$endTag && $index == $depth - 1 && [lindex $open $index] eq $name} {
             set same 1
             append out </$name>
+        } elseif {$index == $depth - 1} {
+            set depth $index
+            set element [lindex $open $index]
+            append out </$element>
+            set top($element) [lindex $prev $index]
         } else {
-            set several [expr {$index < $depth - 1}]
+            # Closed by another's end tag, a formatting element stays
+            # among the browser's active ones.
             while {$depth > $index} {
                 incr depth -1
                 set element [lindex $open $depth]
                 append out </$element>
-                if {$several && $element in $formattingElements} {
+                if {$element in $formattingElements} {
                     set stale 1
                 }
-                set before [lindex $prev $depth]
-                if {$before < 0} {
-                    unset top($element)
-                } else {
-                    set top($element) $before
-                }
+                set top($element) [lindex $prev $depth]
             }
         }
         if {$endTag} {
@@ -1475,7 +1492,7 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
         }
         if {!$isVoid && !$same} {
             lset open $depth $name
-            lset prev $depth [expr {[info exists top($name)] ? $top($name) : -1}]
+            lset prev $depth $top($name)
             set top($name) $depth
             set above [expr {$depth + 1}]
             lset special $above [expr {$isSpecial ? $depth : [lindex $special $depth]}]
