@@ -67,7 +67,7 @@ demo:
 # The C++ style, then every build of TEST_BUILDS with its tests, then
 # everything of the Debian 13 root (as root only).
 test: check-format
-	@$(RUN) --at-once 6 $(TEST_BUILDS) debian13
+	@$(RUN) $(TEST_BUILDS) debian13
 
 # .clang-format's style: format rewrites the C++ files in it, check-format
 # fails, naming the lines, when any file is not in it.
