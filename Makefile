@@ -31,7 +31,8 @@ TCL_FOUND := $(if $(TCL),$(shell tools/tcl-config tcl "$(TCL)" 2>&1))
 TCL_CONFIG := $(if $(TCL),$(if $(filter /%,$(firstword $(TCL_FOUND))),$(TCL_FOUND),$(error $(TCL_FOUND))))
 export JOBS CMAKE_ARGS SERVER_SOURCES AOLSERVER NAVISERVER REQUIRE_SERVERS
 export JVHTML_TCL_CONFIG := $(TCL_CONFIG)
-RUN = tools/run-builds
+# The runner is Python 3's; a machine without it is told what to install.
+RUN = tools/ensure-packages python3 && tools/run-builds
 
 # make test's builds, side by side, then those of the Debian 13 root: the
 # processors other than x86-64 are Debian 12's release architectures
@@ -82,7 +83,7 @@ check-format:
 # The same load as the load test for MINUTES in each real server, all at
 # once, connection threads never recycled, memory sampled every minute.
 soak:
-	@$(RUN) --build-only plain tcl9 && tools/soak $$($(RUN) --dir plain) $$($(RUN) --dir tcl9) build-servers/prefixes $(MINUTES)
+	@$(RUN) --build-only plain tcl9 && tools/soak $$(tools/run-builds --dir plain) $$(tools/run-builds --dir tcl9) build-servers/prefixes $(MINUTES)
 
 # The module and its manual page into PREFIX/bin and PREFIX/share/man/mann,
 # and its Tcl library (INSTALL_TCL_DIR), built on their own: installing needs neither the tests nor the host. As
@@ -111,8 +112,8 @@ INSTALL_STEP = if [ -n "$(call server_named,AOLSERVER)" ] && [ -n "$(call server
 	    echo "make $@: PREFIX= names no folder; give the folder to install into (by default /usr/local)" >&2; \
 	    exit 2; fi; \
 	config=$$(tools/tcl-config install "$(TCL)" "$(AOLSERVER)$(NAVISERVER)") && \
-	JVHTML_TCL_CONFIG=$$config JVHTML_TCL_DIR=$(INSTALL_TCL_DIR) $(RUN) --no-testing $(INSTALL_WORDS) && \
-	build=$$($(RUN) --dir $(INSTALL_WORDS))
+	export JVHTML_TCL_CONFIG=$$config JVHTML_TCL_DIR=$(INSTALL_TCL_DIR) && $(RUN) --no-testing $(INSTALL_WORDS) && \
+	build=$$(tools/run-builds --dir $(INSTALL_WORDS))
 install:
 	@$(INSTALL_STEP) && tools/install-tree install $$build "$(INSTALL_PREFIX)" && \
 	man=$(INSTALL_PREFIX)/share/man && \
@@ -137,21 +138,21 @@ uninstall:
 # refused in one line. PACKAGE_BUILD=DIR builds in DIR instead.
 PACKAGE_BUILD ?=
 package:
-	@config=$$(tools/tcl-config package "$(TCL)" "$(ARCH)") && JVHTML_TCL_CONFIG=$$config \
-	JVHTML_TCL_SUFFIX=$(if $(TCL),-tcl$$(tools/tcl-config version $$config)) \
+	@config=$$(tools/tcl-config package "$(TCL)" "$(ARCH)") && export JVHTML_TCL_CONFIG=$$config \
+	JVHTML_TCL_SUFFIX=$(if $(TCL),-tcl$$(tools/tcl-config version $$config)) && \
 	$(RUN) --no-testing $(if $(PACKAGE_BUILD),--binary-dir $(PACKAGE_BUILD)) package$(if $(ARCH),-$(ARCH))
 
 # Each fuzz target for FUZZ_SECONDS, all at once; any finding fails.
 fuzz:
-	@$(RUN) fuzz && tools/run-fuzzers $$($(RUN) --dir fuzz) $(FUZZ_SECONDS) quote unquote attributes
+	@$(RUN) fuzz && tools/run-fuzzers $$(tools/run-builds --dir fuzz) $(FUZZ_SECONDS) quote unquote attributes
 
 # The routines, the commands in jvhost and in each real server, whole pages
 # under wrk, and jvhtml::sanitize beside DOMPurify (npm) and bleach; writes
 # bench/results.md and bench/results.svg (bench/README.md).
 bench:
 	@command -v npm > /dev/null || tools/ensure-packages npm
-	@$(RUN) bench bench-tcl9 && tools/run-benchmarks $$($(RUN) --dir bench) build-servers/prefixes \
-	    $$(tcl9=$$($(RUN) --dir bench-tcl9); [ ! -x $$tcl9/jvhost ] || echo $$tcl9)
+	@$(RUN) bench bench-tcl9 && tools/run-benchmarks $$(tools/run-builds --dir bench) build-servers/prefixes \
+	    $$(tcl9=$$(tools/run-builds --dir bench-tcl9); [ ! -x $$tcl9/jvhost ] || echo $$tcl9)
 
 # The servers' builds, the sysroots and the Debian 13 root (with its own
 # builds) stay: they take a minute and rarely change.
