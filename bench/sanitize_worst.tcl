@@ -33,7 +33,8 @@ set wide {a {href title} b {} i {} p {} li {} ul {} div {} span {} img {src alt 
 # (one every 3 or 4 bytes, where ordinary markup has one every 20) and
 # those that make the sanitizer look furthest: implied ends at the depth
 # limit, deep lists, many attributes, unclosed and many comments, text of
-# '<', deep and long dropped content, invalid UTF-8.
+# '<', deep and long dropped content, invalid UTF-8 (lone high surrogates,
+# and lone low ones after a pair, which take the most work to tell).
 set inputs [list \
     b100-li             "[string repeat <b> 100][filled <li>]" {} \
     ul-li               [filled <ul><li>] {} \
@@ -59,6 +60,7 @@ set inputs [list \
     template-b          "<template>[filled <b>x</b>]" {} \
     script-escapes      "<script><!--[filled <script></script>]" {} \
     surrogates          [filled \uD800] {} \
+    surrogates-low      "\uD83D\uDE00[filled \uDC00]" {} \
 ]
 
 puts [join {input bytes ms ordinaryMs ratio} \t]
