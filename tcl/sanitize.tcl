@@ -241,8 +241,11 @@ namespace eval ::jvhtml {
     # (9.0), where any surrogate is invalid.
     variable surrogatePairs [expr {[string length [encoding convertfrom utf-8 "\xf0\x9f\x98\x80"]] == 2}]
     # Whether this Tcl writes a surrogate pair in UTF-8 as the four bytes of
-    # its character (8.6.10 and later), not as six bytes of two surrogates.
-    variable pairsInUtf8 [expr {[string length [encoding convertto utf-8 \uD83D\uDE00]] == 4}]
+    # its character (8.6.10 and later), not as six bytes of two surrogates;
+    # asked only where there are pairs, as Tcl 9 refuses to convert a
+    # surrogate.
+    variable pairsInUtf8 [expr {$surrogatePairs
+                                && [string length [encoding convertto utf-8 \uD83D\uDE00]] == 4}]
 }
 
 # jvhtml::sanitize html ?-tags dict? ?-hosts list? ?-mailto boolean?
