@@ -1452,13 +1452,28 @@ proc ::jvhtml::Rewrite {html tags hosts mailto rel idprefix} {
         set same 0
         if {$index < 0} {
         } elseif {!$endTag && $index == $depth - 1 && [lindex $open $index] eq $name} {
+            if {$end == $nameEnd} {
+                append out </$name><$name>
+                continue
+            }
             set same 1
             append out </$name>
         } elseif {$index == $depth - 1} {
-            set depth $index
             set element [lindex $open $index]
-            append out </$element>
             set top($element) [lindex $prev $index]
+            if {!$endTag && !$isVoid && $end == $nameEnd} {
+                # The current element closed for another, which takes
+                # its place (a heading for a heading).
+                append out </$element><$name>
+                lset open $index $name
+                lset prev $index $top($name)
+                set top($name) $index
+                lset special $depth [expr {$isSpecial ? $index : [lindex $special $index]}]
+                lset stop $depth [expr {$isStop ? $index : [lindex $stop $index]}]
+                continue
+            }
+            set depth $index
+            append out </$element>
         } else {
             # Closed by another's end tag, a formatting element stays
             # among the browser's active ones.
