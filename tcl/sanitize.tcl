@@ -739,9 +739,10 @@ proc ::jvhtml::SkipMarkup {html at root staleVar} {
     # of the last one open of that name, element i of prev the one before
     # it; element i of special, scope, htmlAt and htmlOrPoint the index of
     # the last special element, scope boundary, HTML element, and HTML
-    # element or integration point at or below i. kind(namespace:name) is
-    # what RegionKind says of an element, tag(tag name as written) what
-    # RegionTag says of a tag, svgName(name in lower case) the name of an
+    # element or integration point at or below i (top() is -1 once none is
+    # open). kind(namespace:name) is what RegionKind says of an element,
+    # tag(tag name as written) whether it is an end tag, then what
+    # RegionTag says of it, svgName(name in lower case) the name of an
     # SVG element as the tree builder writes it.
     set depth 0
     set capacity 64
@@ -758,6 +759,9 @@ proc ::jvhtml::SkipMarkup {html at root staleVar} {
             set key $tagNs:$name
             if {![info exists kind($key)]} {
                 set kind($key) [RegionKind $tagNs $name]
+                if {![info exists top($key)]} {
+                    set top($key) -1
+                }
             }
             lassign $kind($key) isSpecial isScope
             if {$depth == $capacity} {
@@ -769,7 +773,7 @@ proc ::jvhtml::SkipMarkup {html at root staleVar} {
             lset ns $depth $tagNs
             lset nm $depth $name
             lset ip $depth $point
-            lset prev $depth [expr {[info exists top($key)] ? $top($key) : -1}]
+            lset prev $depth $top($key)
             set top($key) $depth
             if {$depth == 0} {
                 lset special 0 [expr {$isSpecial ? 0 : -1}]
@@ -816,9 +820,9 @@ proc ::jvhtml::SkipMarkup {html at root staleVar} {
         set head [string range $html $at [expr {$at + 15}]]
         set gt [string first > $head]
         if {$gt > 0 && [info exists tag([set written [string range $head 0 [expr {$gt - 1}]]])]} {
+            lassign $tag($written) endTag tagName breakout action endRule
             set end [expr {$at + $gt}]
             set nameEnd $end
-            set endTag [expr {[string index $written 0] eq "/"}]
             set selfClosing 0
         } else {
             set c [string index $head 0]
@@ -841,8 +845,9 @@ proc ::jvhtml::SkipMarkup {html at root staleVar} {
             set nameEnd [expr {[lindex $nameAt 1] + 1}]
             set written [string range $html $at [expr {$nameEnd - 1}]]
             if {![info exists tag($written)]} {
-                set tag($written) [RegionTag [string range $written $endTag end]]
+                set tag($written) [list $endTag {*}[RegionTag [string range $written $endTag end]]]
             }
+            lassign $tag($written) endTag tagName breakout action endRule
             if {[string index $html $nameEnd] eq ">"} {
                 set end $nameEnd
                 set selfClosing 0
@@ -853,7 +858,6 @@ proc ::jvhtml::SkipMarkup {html at root staleVar} {
                 }
             }
         }
-        lassign $tag($written) tagName breakout action endRule
         set next [expr {$end + 1}]
         if {$endTag} {
             set index -1
@@ -978,9 +982,9 @@ proc ::jvhtml::SkipMarkup {html at root staleVar} {
                             }
                         }
                         set name $svgName($name)
-                    }
-                    if {$tagNs eq "svg" && $tagName in {foreignobject desc title}} {
-                        set point html
+                        if {$tagName in {foreignobject desc title}} {
+                            set point html
+                        }
                     } elseif {$tagNs eq "math" && $name in {mi mo mn ms mtext}} {
                         set point text
                     } elseif {$tagNs eq "math" && $name eq "annotation-xml"
