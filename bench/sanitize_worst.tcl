@@ -1,4 +1,4 @@
-# jvhtml::sanitize on the worst inputs found for it, 1 MiB each, beside a
+# jvhtml::sanitize on the worst inputs found for it, 1 MiB of UTF-8 each,
 # comment of ordinary markup of the same size (bench/sanitize.tcl's),
 # taking turns in one interpreter: each row's medians over RUNS turns, and
 # the median of the turns' ratios. Prints one row per input:
@@ -12,10 +12,20 @@ source [file join [file dirname [file normalize [info script]]] stats.tcl]
 set runs [expr {$argc > 0 ? [lindex $argv 0] : 5}]
 set size [expr {1 << 20}]
 
-# Returns piece repeated to size characters.
+# The length of text in UTF-8, as a server receives it: a surrogate on its
+# own is the three bytes it was read from (in Tcl 9 those of the tcl8
+# profile), a pair the four of its character.
+proc utf8Length {text} {
+    if {[catch {encoding convertto -profile tcl8 utf-8 $text} bytes]} {
+        set bytes [encoding convertto utf-8 $text]
+    }
+    return [string length $bytes]
+}
+# Returns piece repeated to size bytes of UTF-8: of ASCII, size characters.
 proc filled {piece} {
     global size
-    return [string range [string repeat $piece [expr {$size / [string length $piece] + 1}]] 0 [expr {$size - 1}]]
+    set characters [expr {$size * [string length $piece] / [utf8Length $piece]}]
+    return [string range [string repeat $piece [expr {$characters / [string length $piece] + 1}]] 0 [expr {$characters - 1}]]
 }
 # Milliseconds of one call of jvhtml::sanitize on text with options.
 proc timed {text options} {
@@ -75,6 +85,6 @@ foreach {label input options} $inputs {
         lappend ordinaryTimes $o
         lappend ratios [expr {$t / $o}]
     }
-    puts [join [list $label [string length $input] [format %.1f [median $times]] \
+    puts [join [list $label [utf8Length $input] [format %.1f [median $times]] \
                     [format %.1f [median $ordinaryTimes]] [format %.2f [median $ratios]]] \t]
 }
