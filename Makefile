@@ -42,6 +42,9 @@ SERVER_ARCHS ?= arm64 s390x
 TEST_BUILDS = plain asan tcl9-asan tcl9 portable tsan tcl9-tsan package $(ARCHS) \
               $(if $(filter i386,$(ARCHS)),i386-tcl9) $(SERVER_ARCHS:%=%-servers) $(SERVER_ARCHS:%=package-%)
 TARGET_BUILD = $(or $(ARCH),plain)
+ifneq ($(ARCH),$(firstword $(filter $(ARCHS),$(ARCH))))
+$(error ARCH=$(ARCH) is no processor of the builds; give one of: $(ARCHS))
+endif
 
 # Every C++ file of the tree but the build folders.
 CXX_FILES = $(shell find . \( -path './build*' -o -path ./.git \) -prune -o \

@@ -5,7 +5,8 @@
 # for Tcl 9.0, depending on that Tcl's library and no other), and make
 # package without TCL= in the same folder the one for Tcl 8.6; any other Tcl
 # is refused with one line before anything is built: one that is not
-# Debian's, a folder that holds no Tcl, and TCL= with ARCH=.
+# Debian's, a folder that holds no Tcl, and TCL= with ARCH=; an ARCH that
+# names no processor, too.
 set -u
 source=$1 tcl=$2 build=$3
 scratch=$(mktemp -d)
@@ -34,6 +35,8 @@ refuse "tcl-config: no tclConfig.sh in $scratch/no-tcl (give a Tcl's prefix or i
   TCL="$scratch/no-tcl"
 refuse "make package: TCL=$tcl and ARCH=arm64: the package for arm64 is built against arm64's Debian Tcl 8.6; leave TCL out" \
   TCL="$tcl" ARCH=arm64
+refuse "ARCH=amd64 is no processor of the builds; give one of: arm64 armel armhf i386 mips64el ppc64el s390x.  Stop." \
+  ARCH=amd64
 # A copy of this Tcl's tclConfig.sh is a Tcl of no package (in a folder
 # named as Debian's, whose tclConfig.sh only sources the real one).
 copy=$scratch/tcl$version/tclConfig.sh
